@@ -1,18 +1,60 @@
 #pragma once
-// The one compression interface of the converter; the backend is chosen at build time.
+// The one compression interface of the converter; the backend is chosen at build time
+// (ISA-L for the 64-bit build, libdeflate for the 32-bit one).
+//
+// Levels follow zlib's scale, 0 to 9: 0 is the fastest, 9 the smallest output. Each backend
+// maps them onto its own range (ISA-L has levels 0 to 3, libdeflate uses the value as is).
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace deflate {
 
+constexpr int kMinLevel = 0;
+constexpr int kMaxLevel = 9;
+
 // Compresses `size` bytes into a complete zlib stream (RFC 1950), as PDF's FlateDecode expects.
+// Throws std::runtime_error when the backend fails (out of memory).
 std::vector<uint8_t> zlibCompress(const uint8_t* data, size_t size, int level);
+
 // Inflates a zlib stream into exactly `expectedSize` bytes; returns false when the stream is
-// malformed or does not produce exactly that many bytes.
+// malformed, fails its checksum or does not produce exactly that many bytes. Bytes after the
+// end of the stream are ignored.
 bool zlibDecompress(const uint8_t* data, size_t size, uint8_t* out, size_t expectedSize);
+
 // The backend's name, for --version.
 const char* backendName();
+
+// Receives compressed bytes as they are produced. An exception thrown here (disk full)
+// propagates out of the ZlibCompressor call that produced the bytes.
+using ByteSink = std::function<void(const uint8_t* data, size_t size)>;
+
+// Compresses one zlib stream fed in pieces (bands of rows). With ISA-L the output reaches
+// the sink while the input is fed, in a fixed working set; libdeflate cannot stream, so that
+// backend keeps the whole input and compresses it in finish().
+class ZlibCompressor {
+public:
+    ZlibCompressor(int level, ByteSink sink);
+    ~ZlibCompressor();
+    ZlibCompressor(const ZlibCompressor&) = delete;
+    ZlibCompressor& operator=(const ZlibCompressor&) = delete;
+
+    void write(const uint8_t* data, size_t size);
+    // Ends the stream (final block and Adler-32 trailer); no write() after this.
+    void finish();
+
+    uint64_t bytesIn() const;   // bytes given to write()
+    uint64_t bytesOut() const;  // bytes handed to the sink
+
+    // True when memory use does not grow with the stream length.
+    static bool streamsInFixedMemory();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
 
 }  // namespace deflate

@@ -1,0 +1,90 @@
+// libdeflate backend (the 32-bit build): whole-buffer only, so a stream is kept in memory and
+// compressed when it ends.
+#include "deflate/Deflate.h"
+
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <stdexcept>
+
+namespace deflate {
+namespace {
+
+struct CompressorDeleter {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+struct DecompressorDeleter {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+std::vector<uint8_t> compressWhole(const uint8_t* data, size_t size, int level) {
+    std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
+        libdeflate_alloc_compressor(std::clamp(level, kMinLevel, kMaxLevel)));
+    if (!compressor) throw std::bad_alloc();
+    std::vector<uint8_t> out(libdeflate_zlib_compress_bound(compressor.get(), size));
+    const size_t written =
+        libdeflate_zlib_compress(compressor.get(), data, size, out.data(), out.size());
+    if (written == 0) throw std::runtime_error("compression failed (libdeflate)");
+    out.resize(written);
+    out.shrink_to_fit();
+    return out;
+}
+
+}  // namespace
+
+struct ZlibCompressor::Impl {
+    int level = 1;
+    ByteSink sink;
+    std::vector<uint8_t> input;
+    uint64_t bytesIn = 0;
+    uint64_t bytesOut = 0;
+    bool finished = false;
+};
+
+ZlibCompressor::ZlibCompressor(int level, ByteSink sink) : impl_(std::make_unique<Impl>()) {
+    impl_->level = level;
+    impl_->sink = std::move(sink);
+}
+
+ZlibCompressor::~ZlibCompressor() = default;
+
+void ZlibCompressor::write(const uint8_t* data, size_t size) {
+    if (impl_->finished) throw std::logic_error("ZlibCompressor::write after finish");
+    impl_->input.insert(impl_->input.end(), data, data + size);
+    impl_->bytesIn += size;
+}
+
+void ZlibCompressor::finish() {
+    Impl& d = *impl_;
+    if (d.finished) throw std::logic_error("ZlibCompressor::finish called twice");
+    d.finished = true;
+    std::vector<uint8_t> compressed = compressWhole(d.input.data(), d.input.size(), d.level);
+    std::vector<uint8_t>().swap(d.input);  // give the memory back before the sink writes
+    d.bytesOut = compressed.size();
+    d.sink(compressed.data(), compressed.size());
+}
+
+uint64_t ZlibCompressor::bytesIn() const { return impl_->bytesIn; }
+uint64_t ZlibCompressor::bytesOut() const { return impl_->bytesOut; }
+bool ZlibCompressor::streamsInFixedMemory() { return false; }
+
+std::vector<uint8_t> zlibCompress(const uint8_t* data, size_t size, int level) {
+    return compressWhole(data, size, level);
+}
+
+bool zlibDecompress(const uint8_t* data, size_t size, uint8_t* out, size_t expectedSize) {
+    // A decompressor is ~32 KiB of tables; the reader inflates many channels in a row.
+    thread_local std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> decompressor(
+        libdeflate_alloc_decompressor());
+    if (!decompressor) return false;
+    // With no actual-size pointer libdeflate insists on exactly `expectedSize` bytes and
+    // checks the Adler-32 trailer.
+    return libdeflate_zlib_decompress(decompressor.get(), data, size, out, expectedSize,
+                                      nullptr) == LIBDEFLATE_SUCCESS;
+}
+
+const char* backendName() { return "libdeflate"; }
+
+}  // namespace deflate
