@@ -26,16 +26,27 @@ struct ImageSpec {
     std::vector<uint8_t> palette;
     // Lab: the /Range of a* and b* (amin, amax, bmin, bmax); white point D50.
     double labRange[4] = {-128, 127, -128, 127};
-    // An ICC profile; used as ICCBased when its component count matches `components`.
+    // An ICC profile; used as ICCBased when embedsIccProfile() says it fits the samples.
     std::vector<uint8_t> iccProfile;
     // Optional /Decode array for the colour image (empty: the default).
     std::vector<double> decode;
 
-    bool hasAlpha = false;  // an SMask follows, 1 component, same bitsPerComponent (8 or 16)
+    bool hasAlpha = false;  // an SMask follows, 1 component, same bitsPerComponent
 
-    std::string title;        // document information: Title
-    std::string producer;     // document information: Producer
+    std::string title;        // document information: Title (UTF-8)
+    std::string producer;     // document information: Producer (UTF-8)
+
+    // Seconds since 1970 UTC for /CreationDate; 0 means now.
+    int64_t creationTime = 0;
+    // Deflate effort, 0 (fastest) to 9 (smallest file).
+    int compressionLevel = 1;
 };
+
+// True when spec.iccProfile will be embedded (ICCBased): the profile's header must be well formed
+// and name the colour space of the samples ('GRAY', 'RGB ', 'CMYK'; for Indexed, the RGB
+// palette). Otherwise the image uses the Device space and the profile is left out. Lab images
+// always use PDF's own Lab space, which already fixes their colours.
+bool embedsIccProfile(const ImageSpec& spec);
 
 // Sample layout of a row handed to writeRows:
 //  - components interleaved per pixel, in the colour space's order;
@@ -45,8 +56,9 @@ struct ImageSpec {
 class ImageWriter {
 public:
     // Creates the output through a temporary file beside `outputPath`; nothing appears at
-    // `outputPath` until finish() succeeds. Throws std::runtime_error with a user-readable
-    // message on failure.
+    // `outputPath` until finish() succeeds. Every method throws std::runtime_error with a
+    // user-readable message on failure (an unusable spec, a folder that cannot be written,
+    // a full disk); after a failure the writer only accepts destruction.
     ImageWriter(const std::string& outputPath, const ImageSpec& spec);
     ~ImageWriter();  // removes the temporary file unless finish() succeeded
     ImageWriter(const ImageWriter&) = delete;

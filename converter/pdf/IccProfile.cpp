@@ -1,0 +1,41 @@
+#include "pdf/IccProfile.h"
+
+#include <cstring>
+
+namespace pdf {
+namespace {
+
+constexpr size_t kHeaderSize = 128;
+
+uint32_t bigEndian32(const uint8_t* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+}  // namespace
+
+IccColorSpace iccDataColorSpace(const std::vector<uint8_t>& profile) {
+    if (profile.size() < kHeaderSize) return IccColorSpace::Unknown;
+    const uint8_t* h = profile.data();
+    const uint32_t declaredSize = bigEndian32(h);
+    if (declaredSize < kHeaderSize || declaredSize > profile.size()) return IccColorSpace::Unknown;
+    if (std::memcmp(h + 36, "acsp", 4) != 0) return IccColorSpace::Unknown;
+    const uint8_t* space = h + 16;
+    if (std::memcmp(space, "GRAY", 4) == 0) return IccColorSpace::Gray;
+    if (std::memcmp(space, "RGB ", 4) == 0) return IccColorSpace::RGB;
+    if (std::memcmp(space, "CMYK", 4) == 0) return IccColorSpace::CMYK;
+    if (std::memcmp(space, "Lab ", 4) == 0) return IccColorSpace::Lab;
+    return IccColorSpace::Unknown;
+}
+
+int iccComponentCount(IccColorSpace space) {
+    switch (space) {
+    case IccColorSpace::Gray: return 1;
+    case IccColorSpace::RGB: return 3;
+    case IccColorSpace::CMYK: return 4;
+    case IccColorSpace::Lab: return 3;
+    case IccColorSpace::Unknown: return 0;
+    }
+    return 0;
+}
+
+}  // namespace pdf
