@@ -1,0 +1,79 @@
+#pragma once
+// The main window. Its controls are laid out in Form1.ui; its handlers carry the names of the
+// control and event they answer (PushButton2_Click, Text1_Change, ...).
+
+#include "shell/SkinFramework.h"
+
+#include <QCursor>
+#include <QWidget>
+#include <memory>
+
+namespace Ui {
+class Form1;
+}
+class FileListView;
+class TextProgressBar;
+class QPushButton;
+class QRadioButton;
+class QLineEdit;
+class QGroupBox;
+
+class Form1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit Form1(QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // Controls, by their designed names.
+    FileListView* ListView1() const;
+    TextProgressBar* ProgressBar1() const;
+    QPushButton* PushButton1() const;
+    QPushButton* PushButton2() const;
+    QPushButton* PushButton4() const;
+    QPushButton* PushButton6() const;
+    QPushButton* PushButton7() const;
+    QPushButton* PushButton9() const;
+    QGroupBox* Frame1() const;
+    QGroupBox* Frame4() const;
+    QLineEdit* Text1() const;
+    QRadioButton* Option1() const;
+    QRadioButton* Option2() const;
+    SkinFramework& SkinFramework1() { return skin_; }
+
+    // The window's pointer shape: Pointer::Default, Pointer::Hourglass or Pointer::Custom.
+    int MousePointer() const { return mousePointer_; }
+    void SetMousePointer(int shape);
+    // The picture of the custom shape; empty until start-up loads HAND-M.CUR.
+    void SetMouseIcon(const QCursor& icon);
+    bool HasMouseIcon() const { return hasMouseIcon_; }
+
+    // Start-up: dresses the window and restores the user's choices before it is shown.
+    void Form_Load();
+
+    // Pointer handlers: an arrow over the background and frames, a hand over push buttons,
+    // and never a change while the hourglass shows.
+    void Form_MouseMove();
+    void Frame1_MouseMove();
+    void Frame4_MouseMove();
+    void PushButton_MouseMove();
+
+    // Output options.
+    void Option1_Click();
+    void Option2_Click();
+    void Text1_Change();
+    void PushButton9_Click();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void applyDesignedLook();
+    void connectHandlers();
+    void showPointer();
+
+    std::unique_ptr<Ui::Form1> ui_;
+    SkinFramework skin_;
+    int mousePointer_ = 0;
+    QCursor mouseIcon_;
+    bool hasMouseIcon_ = false;
+};

@@ -1,0 +1,33 @@
+#include "shell/TextProgressBar.h"
+
+#include <cmath>
+
+TextProgressBar::TextProgressBar(QWidget* parent) : QProgressBar(parent)
+{
+    setRange(0, 100);
+    QProgressBar::setValue(0);
+    setTextVisible(true);
+    setAlignment(Qt::AlignCenter);
+}
+
+QString TextProgressBar::text() const
+{
+    return text_;
+}
+
+void TextProgressBar::setText(const QString& text)
+{
+    text_ = text;
+    update();
+}
+
+void TextProgressBar::setBarValue(double value)
+{
+    if (std::isnan(value) || value < 0)
+        value = 0;
+    if (value > 100)
+        value = 100;
+    value_ = value;
+    QProgressBar::setValue(static_cast<int>(std::lround(value)));
+    update();
+}
