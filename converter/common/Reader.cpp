@@ -24,6 +24,7 @@ void Reader::require(uint64_t count, const char* what) const {
 }
 
 void Reader::fill(void* out, size_t count) {
+    if (count == 0) return;
     if (count > buffer_.size()) {
         source_->readAt(pos_, out, count);
         pos_ += count;
