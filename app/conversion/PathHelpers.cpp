@@ -1,0 +1,125 @@
+#include "conversion/PathHelpers.h"
+
+#include "conversion/FileSystemErrors.h"
+#include "platform/Platform.h"
+#include "shell/AppError.h"
+
+#include <QFileInfo>
+#include <filesystem>
+
+bool FileExists(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    try {
+        const QFileInfo info(path);
+        return info.exists() && info.lastModified().isValid();
+    } catch (...) {
+        return false;
+    }
+}
+
+bool IsFolder(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    try {
+        return QFileInfo(path).isDir();
+    } catch (...) {
+        return false;
+    }
+}
+
+QString GetFileName(const QString& path, QChar separator)
+{
+    const qsizetype last = path.lastIndexOf(separator);
+    return last < 0 ? path : path.mid(last + 1);
+}
+
+QString GetFolderPath(const QString& path, QChar separator)
+{
+    const qsizetype last = path.lastIndexOf(separator);
+    return last < 0 ? QString() : path.left(last + 1);
+}
+
+QString StripExtension(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    // A name that only starts with "." (".psd") has no extension to take away.
+    return dot <= 0 ? name : name.left(dot);
+}
+
+namespace {
+
+// One left-to-right pass that replaces each non-overlapping doubled separator by a single one.
+QString collapseDoubledSeparators(QStringView text, QChar separator)
+{
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        result.append(text[i]);
+        if (text[i] == separator && i + 1 < text.size() && text[i + 1] == separator)
+            ++i;  // the second of the pair is dropped; a third one starts a new pair
+    }
+    return result;
+}
+
+}  // namespace
+
+QString NormalizePath(const QString& path, QChar separator)
+{
+    if (path.isEmpty() || path.front() != separator)
+        return collapseDoubledSeparators(path, separator);
+
+    qsizetype leading = 0;
+    while (leading < path.size() && path[leading] == separator)
+        ++leading;
+    // "\\server\share" must keep both of its leading separators; POSIX has no such form, and
+    // "//x" means the same as "/x" there.
+    const QString root = separator == u'\\' ? QString(2, separator) : QString(1, separator);
+    return root + collapseDoubledSeparators(QStringView(path).mid(leading), separator);
+}
+
+void ForceDeleteFile(const QString& path)
+{
+    const auto fsPath = ToFileSystemPath(path);
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(fsPath, error);
+    if (error || !std::filesystem::exists(status)) {
+        const int number = error ? ErrorNumberForFileFailure(error, path) : ErrorNumber::FileNotFound;
+        throw AppError(number, QStringLiteral("The file \"%1\" could not be deleted because it "
+                                              "does not exist. Check the path and try again.")
+                                   .arg(path));
+    }
+    if (std::filesystem::is_directory(status))
+        throw AppError(ErrorNumber::PathFileAccess,
+                       QStringLiteral("\"%1\" is a folder, not a file, so it was not deleted.")
+                           .arg(path));
+
+    // A read-only file must be made writable first where the system insists (Windows). A symbolic
+    // link is deleted itself, so its target's rights are left alone.
+    if (!std::filesystem::is_symlink(status))
+        std::filesystem::permissions(fsPath, std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add, error);
+    error = RemoveFileEntry(path);
+    if (error) {
+        throw AppError(ErrorNumberForFileFailure(error, path),
+                       QStringLiteral("The file \"%1\" could not be deleted: %2. Close any program "
+                                      "that uses it and check that you may change its folder.")
+                           .arg(path, DescribeSystemError(error)));
+    }
+}
+
+void DeleteFileQuiet(const QString& path)
+{
+    platform().pumpEvents();
+    try {
+        if (path.isEmpty() || IsFolder(path))
+            return;
+        if (!RemoveFileEntry(path))
+            return;
+        ForceDeleteFile(path);
+    } catch (...) {
+        // A leftover file is harmless here; the caller goes on either way.
+    }
+}
