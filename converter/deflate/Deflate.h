@@ -2,8 +2,9 @@
 // The one compression interface of the converter; the backend is chosen at build time
 // (ISA-L for the 64-bit build, libdeflate for the 32-bit one).
 //
-// Levels follow zlib's scale, 0 to 9: 0 is the fastest, 9 the smallest output. Each backend
-// maps them onto its own range (ISA-L has levels 0 to 3, libdeflate uses the value as is).
+// Levels follow zlib's scale, 0 to 9: 0 is the fastest, 9 the smallest output; unlike zlib,
+// 0 still compresses (nothing here wants stored blocks). Each backend maps them onto its own
+// range (ISA-L has levels 0 to 3; libdeflate uses 1 to 9 as they are and 1 for 0).
 
 #include <cstddef>
 #include <cstdint>

@@ -21,7 +21,7 @@ struct DecompressorDeleter {
 
 std::vector<uint8_t> compressWhole(const uint8_t* data, size_t size, int level) {
     std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
-        libdeflate_alloc_compressor(std::clamp(level, kMinLevel, kMaxLevel)));
+        libdeflate_alloc_compressor(std::clamp(level, 1, kMaxLevel)));
     if (!compressor) throw std::bad_alloc();
     std::vector<uint8_t> out(libdeflate_zlib_compress_bound(compressor.get(), size));
     const size_t written =

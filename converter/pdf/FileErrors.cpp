@@ -18,6 +18,7 @@ std::string describeFileError(int error) {
     case EISDIR: return "a folder already has that name";
     case ENAMETOOLONG: return "the path is too long";
     case EIO: return "input/output error on the disk";
+    case EFBIG: return "the file grew larger than the disk or the system allows";
     default: return std::strerror(error);
     }
 }

@@ -19,6 +19,17 @@ IccColorSpace iccDataColorSpace(const std::vector<uint8_t>& profile) {
     const uint32_t declaredSize = bigEndian32(h);
     if (declaredSize < kHeaderSize || declaredSize > profile.size()) return IccColorSpace::Unknown;
     if (std::memcmp(h + 36, "acsp", 4) != 0) return IccColorSpace::Unknown;
+    // A profile without tags, or with tags pointing past its end, is damaged: viewers would
+    // reject it, so it is better left out.
+    if (declaredSize < kHeaderSize + 4) return IccColorSpace::Unknown;
+    const uint32_t tagCount = bigEndian32(h + kHeaderSize);
+    if (tagCount == 0 || tagCount > (declaredSize - kHeaderSize - 4) / 12) return IccColorSpace::Unknown;
+    for (uint32_t i = 0; i < tagCount; ++i) {
+        const uint8_t* entry = h + kHeaderSize + 4 + 12 * i;
+        const uint64_t offset = bigEndian32(entry + 4);
+        const uint64_t size = bigEndian32(entry + 8);
+        if (offset + size > declaredSize) return IccColorSpace::Unknown;
+    }
     const uint8_t* space = h + 16;
     if (std::memcmp(space, "GRAY", 4) == 0) return IccColorSpace::Gray;
     if (std::memcmp(space, "RGB ", 4) == 0) return IccColorSpace::RGB;

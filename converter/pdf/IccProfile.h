@@ -11,7 +11,8 @@ namespace pdf {
 enum class IccColorSpace { Unknown, Gray, RGB, CMYK, Lab };
 
 // The data colour space of a profile, or Unknown when the header is missing or malformed
-// (shorter than 128 bytes, a declared size beyond the data, no 'acsp' signature).
+// (shorter than 128 bytes, a declared size beyond the data, no 'acsp' signature, no tags or
+// tags reaching past the end).
 IccColorSpace iccDataColorSpace(const std::vector<uint8_t>& profile);
 // Samples per pixel of that colour space: 1, 3, 4, or 0 when Unknown.
 int iccComponentCount(IccColorSpace space);

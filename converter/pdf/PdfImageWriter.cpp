@@ -98,8 +98,9 @@ std::string numberArray(const double* values, size_t count) {
     return out + "]";
 }
 
+// With a leading space, to be appended to a dictionary.
 std::string decodeParms(int colors, int bitsPerComponent, uint32_t columns) {
-    return "/DecodeParms << /Predictor 12 /Colors " + std::to_string(colors) +
+    return " /DecodeParms << /Predictor 12 /Colors " + std::to_string(colors) +
            " /BitsPerComponent " + std::to_string(bitsPerComponent) + " /Columns " +
            std::to_string(columns) + " >>";
 }
@@ -228,7 +229,7 @@ void ImageWriter::Impl::beginImage() {
         dict += " /Decode " + numberArray(spec.decode.data(), spec.decode.size());
     if (smask) dict += " /SMask " + ref(smask);
     dict += " /Filter /FlateDecode";
-    if (predict) dict += " " + decodeParms(spec.components, spec.bitsPerComponent, spec.width);
+    if (predict) dict += decodeParms(spec.components, spec.bitsPerComponent, spec.width);
     dict += " /Length " + ref(imageLength) + " >>\nstream\n";
     objects.beginObject(image);
     file.write(dict);
@@ -250,7 +251,7 @@ void ImageWriter::Impl::writeSoftMask() {
                        " /Height " + std::to_string(spec.height) +
                        " /ColorSpace /DeviceGray /BitsPerComponent " +
                        std::to_string(spec.bitsPerComponent) + " /Filter /FlateDecode";
-    if (spec.bitsPerComponent >= 8) dict += " " + decodeParms(1, spec.bitsPerComponent, spec.width);
+    if (spec.bitsPerComponent >= 8) dict += decodeParms(1, spec.bitsPerComponent, spec.width);
     dict += " /Length " + std::to_string(alphaBytes->size()) + " >>\nstream\n";
     objects.beginObject(smask);
     file.write(dict);
