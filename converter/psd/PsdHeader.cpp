@@ -45,6 +45,7 @@ bool knownMode(uint16_t m) {
 }  // namespace
 
 Header readHeader(common::Reader& in) {
+    if (in.remaining() == 0) throw FormatError("the file is empty (0 bytes)");
     if (in.remaining() < 26) {
         if (in.remaining() >= 4 && in.tag4() != "8BPS")
             throw FormatError("not a Photoshop document (it does not start with the Photoshop signature)");

@@ -1,0 +1,455 @@
+// The reader against documents built field by field: every colour mode and depth, both
+// compressions, PSB, transparency, resolution, and the damaged files users meet (cut off,
+// absurd lengths, wrong versions, impossible sizes, broken RLE). One table; each row is one
+// document and what must come of it.
+
+#include "PsdBuilder.h"
+
+#include "common/ByteSource.h"
+#include "common/FormatError.h"
+#include "psd/PageReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <optional>
+
+using namespace psdtest;
+
+namespace {
+
+struct Page {
+    pdf::ImageSpec spec;
+    Bytes color;
+    Bytes alpha;
+    std::string layerProblem;
+};
+
+// Reads the whole page one row per band, so that banding is exercised on every case.
+Page readPage(const Bytes& file) {
+    const common::MemorySource source(file.data(), file.size());
+    psd::PageReader reader(source, 1, psd::LayerPixels::Decode);
+    Page page;
+    page.spec = reader.plan().spec;
+    page.layerProblem = reader.document().layerSectionProblem;
+    while (const uint32_t rows = reader.nextBand()) {
+        page.color.insert(page.color.end(), reader.color(), reader.color() + rows * reader.colorRowBytes());
+        if (reader.alpha())
+            page.alpha.insert(page.alpha.end(), reader.alpha(), reader.alpha() + rows * reader.alphaRowBytes());
+    }
+    return page;
+}
+
+struct Success {
+    uint32_t width, height;
+    double pageWidthPt, pageHeightPt;
+    pdf::ColorSpace space;
+    int components;
+    int bpc;
+    bool alpha;
+    std::optional<Bytes> color = std::nullopt;  // the expected samples, when the case is about them
+    std::optional<Bytes> alphaSamples = std::nullopt;
+};
+
+struct Case {
+    const char* name;
+    std::function<Bytes()> build;
+    std::optional<Success> success;  // or:
+    const char* errorFragment = nullptr;
+};
+
+PsdBuilder doc(uint16_t mode, uint16_t channels, uint16_t depth, uint32_t w = 2, uint32_t h = 2) {
+    PsdBuilder b;
+    b.mode = mode;
+    b.channels = channels;
+    b.depth = depth;
+    b.width = w;
+    b.height = h;
+    return b;
+}
+
+Bytes built(PsdBuilder b) {
+    b.fillPlanes();
+    return b.build();
+}
+
+// A 1x1 document with the given planes (one byte string per channel).
+Bytes onePixel(uint16_t mode, uint16_t depth, std::vector<Bytes> planes, std::function<void(PsdBuilder&)> tweak = {}) {
+    PsdBuilder b = doc(mode, uint16_t(planes.size()), depth, 1, 1);
+    b.planes = std::move(planes);
+    if (tweak) tweak(b);
+    return b.build();
+}
+
+Bytes be16(std::initializer_list<uint16_t> values) {
+    Bytes b;
+    for (uint16_t v : values) putU16(b, v);
+    return b;
+}
+
+Bytes beFloat(float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    Bytes b;
+    putU32(b, bits);
+    return b;
+}
+
+// Offset of the image data section in a file built by PsdBuilder without resources/layers.
+constexpr size_t kPlainImageData = 26 + 4 + 4 + 4;
+
+uint16_t display16(double linear) {
+    const double v = linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+    return uint16_t(std::lround(v * 65535));
+}
+
+// One empty layer; with `mergedAlpha` its count is stored negative, as Photoshop does when the
+// composite's first extra channel is its transparency.
+Bytes emptyLayerInfo(bool mergedAlpha) {
+    TestLayer empty;
+    empty.channels.push_back({-1, encodeLayerChannel(0, {}, 0, 0, 8, false)});
+    empty.channels.push_back({0, encodeLayerChannel(1, {}, 0, 0, 8, false)});
+    return layerInfo({empty}, mergedAlpha, false);
+}
+
+using CS = pdf::ColorSpace;
+
+const std::vector<Case>& cases() {
+    static const std::vector<Case> all = {
+        // --- colour modes and depths -------------------------------------------------------
+        {"rgb8_raw_interleaves_planes",
+         [] { return onePixel(3, 8, {{10}, {20}, {30}}); },
+         Success{1, 1, 1, 1, CS::RGB, 3, 8, false, Bytes{10, 20, 30}}},
+        {"rgb8_rle", [] { auto b = doc(3, 3, 8, 300, 5); b.compression = 1; return built(b); },
+         Success{300, 5, 300, 5, CS::RGB, 3, 8, false}},
+        {"rgb16_big_endian_kept", [] { return onePixel(3, 16, {be16({0x1234}), be16({0xabcd}), be16({0x00ff})}); },
+         Success{1, 1, 1, 1, CS::RGB, 3, 16, false, Bytes{0x12, 0x34, 0xab, 0xcd, 0x00, 0xff}}},
+        {"gray8", [] { return onePixel(1, 8, {{77}}); }, Success{1, 1, 1, 1, CS::Gray, 1, 8, false, Bytes{77}}},
+        {"gray16_rle", [] { auto b = doc(1, 1, 16, 7, 3); b.compression = 1; return built(b); },
+         Success{7, 3, 7, 3, CS::Gray, 1, 16, false}},
+        {"gray32_through_display_curve",
+         [] {
+             PsdBuilder b = doc(1, 1, 32, 3, 1);
+             Bytes p = beFloat(0.0f);
+             append(p, beFloat(0.5f));
+             append(p, beFloat(2.0f));  // brighter than white: clipped
+             b.planes = {p};
+             return b.build();
+         },
+         Success{3, 1, 3, 1, CS::Gray, 1, 16, false,
+                 [] { Bytes e = be16({0, display16(0.5), 65535}); return e; }()}},
+        {"cmyk8_ink_uninverted", [] { return onePixel(4, 8, {{0}, {255}, {55}, {200}}); },
+         Success{1, 1, 1, 1, CS::CMYK, 4, 8, false, Bytes{255, 0, 200, 55}}},
+        {"cmyk16_ink_uninverted", [] { return onePixel(4, 16, {be16({0}), be16({65535}), be16({1}), be16({0x8000})}); },
+         Success{1, 1, 1, 1, CS::CMYK, 4, 16, false, be16({65535, 0, 65534, 0x7fff})}},
+        {"lab8_copied", [] { return onePixel(9, 8, {{255}, {128}, {0}}); },
+         Success{1, 1, 1, 1, CS::Lab, 3, 8, false, Bytes{255, 128, 0}}},
+        {"lab16_copied", [] { return onePixel(9, 16, {be16({65535}), be16({32768}), be16({0})}); },
+         Success{1, 1, 1, 1, CS::Lab, 3, 16, false, be16({65535, 32768, 0})}},
+        {"bitmap_black_bit_becomes_dark",
+         [] {
+             PsdBuilder b = doc(0, 1, 1, 10, 1);  // 10 pixels: 2 bytes per row
+             b.planes = {{0b10100000, 0b01000000}};
+             return b.build();
+         },
+         Success{10, 1, 10, 1, CS::Gray, 1, 1, false, Bytes{0b01011111, 0b10111111}}},
+        {"indexed_palette_interleaved",
+         [] {
+             PsdBuilder b = doc(2, 1, 8, 2, 1);
+             b.colorModeData.assign(768, 0);
+             b.colorModeData[5] = 50;         // R of entry 5
+             b.colorModeData[256 + 5] = 60;   // G
+             b.colorModeData[512 + 5] = 70;   // B
+             b.planes = {{5, 0}};
+             return b.build();
+         },
+         Success{2, 1, 2, 1, CS::Indexed, 1, 8, false, Bytes{5, 0}}},
+        {"duotone_shows_its_gray_data", [] { return onePixel(8, 8, {{99}}); },
+         Success{1, 1, 1, 1, CS::Gray, 1, 8, false, Bytes{99}}},
+        {"multichannel_1_gray", [] { return onePixel(7, 8, {{40}}); },
+         Success{1, 1, 1, 1, CS::Gray, 1, 8, false, Bytes{40}}},
+        {"multichannel_2_first_as_gray", [] { return onePixel(7, 8, {{40}, {90}}); },
+         Success{1, 1, 1, 1, CS::Gray, 1, 8, false, Bytes{40}}},
+        {"multichannel_3_rgb", [] { return onePixel(7, 16, {be16({1}), be16({2}), be16({3})}); },
+         Success{1, 1, 1, 1, CS::RGB, 3, 16, false, be16({1, 2, 3})}},
+        {"multichannel_4_cmyk_inks", [] { return onePixel(7, 8, {{0}, {10}, {20}, {255}}); },
+         Success{1, 1, 1, 1, CS::CMYK, 4, 8, false, Bytes{255, 245, 235, 0}}},
+        {"multichannel_5_first_as_gray", [] { return onePixel(7, 8, {{1}, {2}, {3}, {4}, {5}}); },
+         Success{1, 1, 1, 1, CS::Gray, 1, 8, false, Bytes{1}}},
+
+        // --- transparency --------------------------------------------------------------------
+        {"negative_layer_count_makes_alpha_and_unmattes",
+         [] {
+             // Red at 20 % opacity, stored blended over white: 255, 204, 204.
+             return onePixel(3, 8, {{255}, {204}, {204}, {51}}, [](PsdBuilder& b) {
+                 b.layerSection = layerSection(emptyLayerInfo(true), false);
+             });
+         },
+         Success{1, 1, 1, 1, CS::RGB, 3, 8, true, Bytes{255, 0, 0}, Bytes{51}}},
+        {"merged_transparency_block_makes_alpha",
+         [] {
+             return onePixel(3, 8, {{255}, {255}, {255}, {0}}, [](PsdBuilder& b) {
+                 b.layerSection = layerSection({}, false, taggedBlock("Mtrn", {}, false));
+             });
+         },
+         Success{1, 1, 1, 1, CS::RGB, 3, 8, true, Bytes{255, 255, 255}, Bytes{0}}},
+        {"alpha_identifier_zero_marks_transparency",
+         [] {
+             // A saved selection (id 7) first, then the transparency (id 0).
+             return onePixel(1, 8, {{128}, {3}, {255}}, [](PsdBuilder& b) {
+                 b.resources.push_back(alphaIdentifiersResource({7, 0}));
+             });
+         },
+         Success{1, 1, 1, 1, CS::Gray, 1, 8, true, Bytes{128}, Bytes{255}}},
+        {"spot_channel_is_not_painted", [] { return onePixel(4, 8, {{0}, {0}, {0}, {0}, {9}}); },
+         Success{1, 1, 1, 1, CS::CMYK, 4, 8, false, Bytes{255, 255, 255, 255}}},
+        {"lab16_alpha_unmattes_ab_around_the_middle",
+         [] {
+             // a* stored halfway between 0 and the middle, at 50 % opacity: a* was 0 (= -128).
+             return onePixel(9, 16, {be16({65535}), be16({16384}), be16({32768}), be16({32768})},
+                             [](PsdBuilder& b) { b.layerSection = layerSection(emptyLayerInfo(true), false); });
+         },
+         Success{1, 1, 1, 1, CS::Lab, 3, 16, true, be16({65535, 0, 32768}), be16({32768})}},
+        {"cmyk8_alpha_unmattes_in_ink",
+         [] {
+             // Full cyan at 50 % (128/255) stored over white: 127 in inverted storage.
+             return onePixel(4, 8, {{127}, {255}, {255}, {255}, {128}},
+                             [](PsdBuilder& b) { b.layerSection = layerSection(emptyLayerInfo(true), false); });
+         },
+         Success{1, 1, 1, 1, CS::CMYK, 4, 8, true, Bytes{255, 0, 0, 0}, Bytes{128}}},
+        {"rgb32_alpha_from_mt32",
+         [] {
+             Bytes half = beFloat(0.5f);
+             return onePixel(3, 32, {beFloat(1.0f), half, half, half}, [](PsdBuilder& b) {
+                 b.layerSection = layerSection({}, false, taggedBlock("Mt32", {}, false));
+             });
+         },
+         Success{1, 1, 1, 1, CS::RGB, 3, 16, true, be16({65535, 0, 0}), be16({32768})}},
+        {"rgb16_layers_in_lr16_with_negative_count",
+         [] {
+             return onePixel(3, 16, {be16({1}), be16({2}), be16({3}), be16({65535})}, [](PsdBuilder& b) {
+                 b.layerSection = layerSection({}, false, taggedBlock("Lr16", emptyLayerInfo(true), false));
+             });
+         },
+         Success{1, 1, 1, 1, CS::RGB, 3, 16, true, be16({1, 2, 3}), be16({65535})}},
+
+        // --- PSB, resolution, resources, layers ---------------------------------------------------
+        {"psb_rle_four_byte_row_counts",
+         [] { auto b = doc(3, 3, 8, 40, 3); b.version = 2; b.compression = 1; return built(b); },
+         Success{40, 3, 40, 3, CS::RGB, 3, 8, false}},
+        {"psb_wider_than_psd_allows",
+         [] { auto b = doc(1, 1, 8, 40000, 1); b.version = 2; return built(b); },
+         Success{40000, 1, 40000, 1, CS::Gray, 1, 8, false}},
+        {"psb_layers_with_eight_byte_lengths",
+         [] {
+             auto b = doc(1, 1, 8, 3, 2);
+             b.version = 2;
+             TestLayer l{0, 0, 2, 3, {{0, encodeLayerChannel(1, Bytes(6, 9), 3, 2, 8, true)}}};
+             b.layerSection = layerSection(layerInfo({l}, false, true), true,
+                                           taggedBlock("Mtrn", {}, true));
+             b.channels = 2;
+             return built(b);
+         },
+         Success{3, 2, 3, 2, CS::Gray, 1, 8, true}},
+        {"resolution_300_ppi_sets_page_size",
+         [] { auto b = doc(1, 1, 8, 600, 300); b.resources.push_back(resolutionResource(300, 150)); return built(b); },
+         Success{600, 300, 144, 144, CS::Gray, 1, 8, false}},
+        {"version_info_with_real_composite", [] { auto b = doc(3, 3, 8); b.resources.push_back(versionInfoResource(true)); return built(b); },
+         Success{2, 2, 2, 2, CS::RGB, 3, 8, false}},
+        {"empty_icc_resource_is_harmless", [] { auto b = doc(3, 3, 8); b.resources.push_back({1039, {}}); return built(b); },
+         Success{2, 2, 2, 2, CS::RGB, 3, 8, false}},
+        {"layers_with_every_channel_compression",
+         [] {
+             auto b = doc(3, 3, 8, 4, 3);
+             const Bytes px = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+             TestLayer l{0, 0, 3, 4, {}};
+             for (int c = 0; c < 4; ++c) l.channels.push_back({int16_t(c - 1), encodeLayerChannel(c, px, 4, 3, 8, false)});
+             b.layerSection = layerSection(layerInfo({l, TestLayer{}}, false, false), false);
+             return built(b);
+         },
+         Success{4, 3, 4, 3, CS::RGB, 3, 8, false}},
+
+        // --- documents that cannot be converted ---------------------------------------------
+        {"empty_file", [] { return Bytes{}; }, std::nullopt, "the file is empty"},
+        {"bad_signature", [] { auto b = doc(3, 3, 8); b.signature = "8BPX"; return built(b); }, std::nullopt,
+         "not a Photoshop document"},
+        {"text_file", [] { std::string s = "hello, this is not an image at all"; return Bytes(s.begin(), s.end()); },
+         std::nullopt, "not a Photoshop document"},
+        {"wrong_version", [] { auto b = doc(3, 3, 8); b.version = 3; return built(b); }, std::nullopt,
+         "unsupported Photoshop file version 3"},
+        {"zero_width", [] { auto b = doc(3, 3, 8, 0, 2); return b.build(); }, std::nullopt, "it has no pixels"},
+        {"psd_higher_than_30000", [] { auto b = doc(3, 3, 8, 2, 30001); return b.build(); }, std::nullopt,
+         "more than the 30000 pixels per side a PSD"},
+        {"psb_wider_than_300000", [] { auto b = doc(3, 3, 8, 300001, 1); b.version = 2; return b.build(); }, std::nullopt,
+         "more than the 300000 pixels per side a PSB"},
+        {"zero_channels", [] { auto b = doc(3, 0, 8); return b.build(); }, std::nullopt, "0 channels"},
+        {"rgb_with_two_channels", [] { return built(doc(3, 2, 8)); }, std::nullopt, "needs 3 channels but has 2"},
+        {"odd_depth", [] { auto b = doc(3, 3, 7); return b.build(); }, std::nullopt, "unsupported bit depth 7"},
+        {"unknown_mode", [] { return built(doc(5, 3, 8)); }, std::nullopt, "unsupported colour mode 5"},
+        {"cmyk_32_bit", [] { return built(doc(4, 4, 32)); }, std::nullopt, "CMYK at 32 bits"},
+        {"indexed_without_palette", [] { auto b = doc(2, 1, 8); b.colorModeData.assign(10, 0); return built(b); },
+         std::nullopt, "colour table"},
+        {"no_real_composite", [] { auto b = doc(3, 3, 8); b.resources.push_back(versionInfoResource(false)); return built(b); },
+         std::nullopt, "has no flattened image (saved without Maximize Compatibility)"},
+        {"truncated_in_header", [] { return cut(built(doc(3, 3, 8)), 20); }, std::nullopt, "truncated at byte 20"},
+        {"truncated_after_header", [] { return cut(built(doc(3, 3, 8)), 26); }, std::nullopt, "truncated at byte 26"},
+        {"truncated_in_raw_image", [] { return cut(built(doc(3, 3, 8)), kPlainImageData + 5); }, std::nullopt,
+         "truncated at byte 43"},
+        {"truncated_in_rle_table",
+         [] { auto b = doc(3, 3, 8, 50, 4); b.compression = 1; return cut(built(b), kPlainImageData + 2 + 7); },
+         std::nullopt, "truncated at byte 47"},
+        {"truncated_in_rle_rows",
+         [] { auto b = doc(3, 3, 8, 50, 4); b.compression = 1; Bytes f = built(b); return cut(f, f.size() - 3); },
+         std::nullopt, "truncated at byte"},
+        {"truncated_in_layer_section",
+         [] {
+             auto b = doc(3, 3, 8);
+             b.layerSection = layerSection(layerInfo({}, false, false), false);
+             return cut(built(b), 26 + 4 + 4 + 4 + 2);
+         },
+         std::nullopt, "truncated at byte 40"},
+        {"absurd_colour_data_length",
+         [] { Bytes f = built(doc(3, 3, 8)); f[26] = f[27] = f[28] = 0xff; return f; }, std::nullopt, "truncated at byte"},
+        {"absurd_resource_length",
+         [] {
+             auto b = doc(3, 3, 8);
+             b.resources.push_back({1005, Bytes(16, 0)});
+             Bytes f = built(b);
+             // The resource's size field sits after signature, id and the empty name.
+             const size_t size = 26 + 4 + 4 + 4 + 2 + 2;
+             f[size] = 0x7f;
+             return f;
+         },
+         std::nullopt, "damaged: an image resource runs past the end of its section"},
+        {"absurd_layer_section_length",
+         [] { Bytes f = built(doc(3, 3, 8)); f[34] = 0x40; return f; }, std::nullopt, "truncated at byte"},
+        {"rle_row_overruns",
+         [] {
+             auto b = doc(1, 1, 8, 4, 1);
+             b.compression = 1;
+             b.planes = {{1, 1, 1, 1}};
+             Bytes f = b.build();
+             // Replace the row: a run of 5 bytes into a 4-byte row.
+             f.resize(kPlainImageData + 2);
+             putU16(f, 2);
+             f.push_back(uint8_t(int8_t(-4)));
+             f.push_back(7);
+             return f;
+         },
+         std::nullopt, "does not decode to one row"},
+        {"rle_row_count_absurd",
+         [] {
+             auto b = doc(1, 1, 8, 4, 1);
+             b.compression = 1;
+             b.planes = {{1, 2, 3, 4}};
+             Bytes f = b.build();
+             f[kPlainImageData + 2] = 0x7f;
+             return f;
+         },
+         std::nullopt, "more than any row of this width needs"},
+        {"zip_composite", [] { auto b = doc(3, 3, 8); b.compression = 2; return built(b); }, std::nullopt,
+         "unsupported compression 2"},
+    };
+    return all;
+}
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class ReaderCases : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ReaderCases, OutcomeMatches) {
+    const Case& c = GetParam();
+    const Bytes file = c.build();
+    if (const char* dump = std::getenv("VELLORAN_FIXTURE_DUMP")) {
+        // Seeds for the fuzz target.
+        std::ofstream(std::string(dump) + "/" + c.name + ".psd", std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    }
+    if (!c.success) {
+        try {
+            readPage(file);
+            FAIL() << "expected an error containing: " << c.errorFragment;
+        } catch (const common::FormatError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.errorFragment), std::string::npos) << e.what();
+        }
+        return;
+    }
+    const Success& s = *c.success;
+    Page page;
+    try {
+        page = readPage(file);
+    } catch (const common::FormatError& e) {
+        FAIL() << "unexpected error: " << e.what();
+    }
+    EXPECT_EQ(page.layerProblem, "");
+    EXPECT_EQ(page.spec.width, s.width);
+    EXPECT_EQ(page.spec.height, s.height);
+    EXPECT_NEAR(page.spec.pageWidthPt, s.pageWidthPt, 1e-6);
+    EXPECT_NEAR(page.spec.pageHeightPt, s.pageHeightPt, 1e-6);
+    EXPECT_EQ(int(page.spec.space), int(s.space));
+    EXPECT_EQ(page.spec.components, s.components);
+    EXPECT_EQ(page.spec.bitsPerComponent, s.bpc);
+    EXPECT_EQ(page.spec.hasAlpha, s.alpha);
+    const size_t rowBytes = (size_t(s.width) * s.components * s.bpc + 7) / 8;
+    EXPECT_EQ(page.color.size(), rowBytes * s.height);
+    if (s.color) EXPECT_EQ(page.color, *s.color);
+    if (s.alphaSamples) EXPECT_EQ(page.alpha, *s.alphaSamples);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReaderCases, ::testing::ValuesIn(cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReaderDetails, IndexedPaletteIsInterleavedRgb) {
+    PsdBuilder b = doc(2, 1, 8, 1, 1);
+    b.colorModeData.assign(768, 0);
+    b.colorModeData[5] = 50;
+    b.colorModeData[256 + 5] = 60;
+    b.colorModeData[512 + 5] = 70;
+    b.planes = {{5}};
+    const Page page = readPage(b.build());
+    ASSERT_EQ(page.spec.palette.size(), 768u);
+    EXPECT_EQ(page.spec.palette[15], 50);
+    EXPECT_EQ(page.spec.palette[16], 60);
+    EXPECT_EQ(page.spec.palette[17], 70);
+}
+
+TEST(ReaderDetails, Lab16RangeReachesTheLargestCode) {
+    const Page lab8 = readPage(onePixel(9, 8, {{0}, {0}, {0}}));
+    EXPECT_DOUBLE_EQ(lab8.spec.labRange[1], 127.0);
+    const Page lab16 = readPage(onePixel(9, 16, {be16({0}), be16({0}), be16({0})}));
+    EXPECT_DOUBLE_EQ(lab16.spec.labRange[0], -128.0);
+    EXPECT_DOUBLE_EQ(lab16.spec.labRange[1], 127.99609375);
+    EXPECT_DOUBLE_EQ(lab16.spec.labRange[3], 127.99609375);
+}
+
+TEST(ReaderDetails, IccProfileTravelsExceptForLab) {
+    const Bytes profile(200, 0x42);
+    auto withProfile = [&](uint16_t mode) {
+        PsdBuilder b = doc(mode, 3, 8);
+        b.resources.push_back({1039, profile});
+        return built(b);
+    };
+    EXPECT_EQ(readPage(withProfile(3)).spec.iccProfile, profile);
+    EXPECT_TRUE(readPage(withProfile(9)).spec.iccProfile.empty());
+}
+
+TEST(ReaderDetails, DamagedLayerSectionFallsBackOnTheComposite) {
+    PsdBuilder b = doc(3, 3, 8);
+    TestLayer l{0, 0, 2, 2, {{0, encodeLayerChannel(0, Bytes(4, 1), 2, 2, 8, false)}}};
+    Bytes info = layerInfo({l}, false, false);
+    info[2 + 16 + 2 + 2 + 3] = 0x99;  // the channel's length: far past the layer info
+    b.layerSection = layerSection(info, false);
+    b.fillPlanes();
+    const Bytes file = b.build();
+    const common::MemorySource source(file.data(), file.size());
+    psd::PageReader reader(source, 0, psd::LayerPixels::Decode);
+    EXPECT_NE(reader.document().layerSectionProblem.find("damaged"), std::string::npos)
+        << reader.document().layerSectionProblem;
+    EXPECT_EQ(reader.nextBand(), 2u);
+}
+
+}  // namespace
