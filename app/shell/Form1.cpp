@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QIcon>
+#include <QMouseEvent>
 #include <QUrl>
 
 namespace {
@@ -134,6 +135,14 @@ void Form1::connectHandlers()
 bool Form1::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseMove) {
+        // A move over a push button that the button leaves unhandled travels on to the frame or
+        // window beneath; only the button's own handler may answer it.
+        auto* target = static_cast<QWidget*>(watched);
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        for (QWidget* under = target->childAt(at); under && under != target; under = under->parentWidget()) {
+            if (qobject_cast<QPushButton*>(under))
+                return QWidget::eventFilter(watched, event);
+        }
         if (watched == this)
             Form_MouseMove();
         else if (watched == Frame1())

@@ -33,3 +33,12 @@ QString TempTree::folder(const QString& relative)
         throw std::runtime_error("cannot create test folder " + full.toStdString());
     return full;
 }
+
+#include <QSettings>
+
+void ResetSettingsStore()
+{
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, "Quarnell", "Quarnell");
+    store.clear();
+    store.sync();
+}

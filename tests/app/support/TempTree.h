@@ -19,3 +19,6 @@ public:
 private:
     QTemporaryDir dir_;
 };
+
+// Empties the program's settings store (tests keep it in a private temporary folder).
+void ResetSettingsStore();
