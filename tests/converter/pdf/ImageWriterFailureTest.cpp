@@ -101,6 +101,16 @@ TEST_F(ImageWriterFailure, OutputGetsTheUsualPermissions) {
     EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
+TEST_F(ImageWriterFailure, FolderInTheWayOfTheOutputIsReported) {
+    ASSERT_TRUE(std::filesystem::create_directory(output));
+    pdf::ImageWriter writer(output, image.spec);
+    writer.writeRows(image.color.data(), nullptr, image.spec.height);
+    EXPECT_EQ(errorMessage([&] { writer.finish(); }),
+              "cannot replace " + output + ": a folder already has that name");
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"out.pdf"});
+    EXPECT_TRUE(std::filesystem::is_directory(output));
+}
+
 TEST_F(ImageWriterFailure, MissingFolderIsNamedInTheMessage) {
     const std::string missing = folder.file("no-such-folder");
     const std::string message = errorMessage([&] { pdf::ImageWriter(missing + "/out.pdf", image.spec); });

@@ -70,6 +70,8 @@ const std::vector<RoundTripCase>& roundTripCases() {
         {"Rgb8Icc", ColorSpace::RGB, 8, 16, 16, false, Profile::RGB, {}, "[/ICCBased", "icc", true},
         {"Rgb8Alpha", ColorSpace::RGB, 8, 23, 15, true, Profile::None, {}, "/DeviceRGB", "rgb", true},
         {"Rgb16IccAlpha", ColorSpace::RGB, 16, 21, 14, true, Profile::RGB, {}, "[/ICCBased", "icc", true},
+        // Megabytes of samples: output buffers fill and flush many times over.
+        {"Rgb16AlphaLarge", ColorSpace::RGB, 16, 1200, 900, true, Profile::None, {}, "/DeviceRGB", "rgb", true},
         {"Rgb8CmykProfileIgnored", ColorSpace::RGB, 8, 12, 7, false, Profile::CMYK, {}, "/DeviceRGB", "rgb", true},
         {"Rgb8TruncatedProfileIgnored", ColorSpace::RGB, 8, 1, 1, false, Profile::RgbTruncated, {}, "/DeviceRGB", "rgb", true},
         {"Rgb8TaglessProfileIgnored", ColorSpace::RGB, 8, 2, 3, false, Profile::RgbNoTags, {}, "/DeviceRGB", "rgb", true},
