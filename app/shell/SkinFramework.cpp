@@ -1,6 +1,7 @@
 #include "shell/SkinFramework.h"
 
 #include "shell/AppError.h"
+#include "shell/Background.h"
 #include "shell/ApplicationIdentity.h"
 #include "shell/Form1.h"
 
@@ -33,15 +34,6 @@ void SkinFramework::ApplyWindow(QWidget* window)
         window->setStyleSheet(sheet_);
 }
 
-namespace {
-void paintBackground(QWidget* widget, const QColor& colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, colour);
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
-}
-}  // namespace
 
 void ApplySkin(Form1& form)
 {
@@ -52,11 +44,11 @@ void ApplySkin(Form1& form)
     // The background of the window and of its frames, option buttons, check boxes and labels
     // takes the colour of button faces before the skin itself is applied.
     const QColor buttonFace = QApplication::palette().color(QPalette::Button);
-    paintBackground(&form, buttonFace);
+    PaintBackground(&form, buttonFace);
     for (QWidget* child : form.findChildren<QWidget*>()) {
         if (qobject_cast<QRadioButton*>(child) || qobject_cast<QCheckBox*>(child) ||
             qobject_cast<QGroupBox*>(child) || qobject_cast<QLabel*>(child))
-            paintBackground(child, buttonFace);
+            PaintBackground(child, buttonFace);
     }
 
     SkinFramework& skin = form.SkinFramework1();

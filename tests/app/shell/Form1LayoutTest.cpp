@@ -118,5 +118,10 @@ TEST(Form1Layout, WindowFramesAndOptionsAreWhite)
         EXPECT_EQ(w->palette().color(QPalette::Window), QColor(Qt::white)) << w->objectName().toStdString();
         EXPECT_TRUE(w->autoFillBackground());
     }
+    // What is painted, not only what is set: an option button's empty end shows the background.
+    for (QWidget* option : {static_cast<QWidget*>(form.Option1()), static_cast<QWidget*>(form.Option2())}) {
+        const QImage shown = option->grab().toImage();
+        EXPECT_EQ(shown.pixelColor(shown.width() - 2, shown.height() / 2), QColor(Qt::white));
+    }
 }
 }  // namespace
