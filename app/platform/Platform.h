@@ -47,6 +47,10 @@ public:
 
     // Lets every pending window event be dispatched before going on.
     virtual void pumpEvents() = 0;
+
+    // Ends the program at once, whatever is under way: no further handler runs, and a converter
+    // already started runs on to its own end.
+    virtual void endProgram() = 0;
 };
 
 // The platform the program talks to: the Qt one unless a test installed another.

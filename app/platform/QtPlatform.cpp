@@ -14,6 +14,9 @@
 #include <QTime>
 #include <QUrl>
 
+#include <cstdio>
+#include <cstdlib>
+
 QtPlatform::QtPlatform()
     // A time-of-day seed, so that a draw differs from one start to the next.
     : random_(static_cast<quint32>(QTime::currentTime().msecsSinceStartOfDay()))
@@ -108,4 +111,11 @@ double QtPlatform::randomDraw()
 void QtPlatform::pumpEvents()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void QtPlatform::endProgram()
+{
+    // No destructors: a QProcess being destroyed would kill the converter it started.
+    std::fflush(nullptr);
+    std::_Exit(0);
 }

@@ -22,6 +22,7 @@ public:
     QString desktopFolder() override;
     double randomDraw() override;
     void pumpEvents() override;
+    void endProgram() override;
 
 private:
     QRandomGenerator random_;

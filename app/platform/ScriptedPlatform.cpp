@@ -97,6 +97,11 @@ void ScriptedPlatform::pumpEvents()
         onPump();
 }
 
+void ScriptedPlatform::endProgram()
+{
+    ++endProgramCalls;
+}
+
 QStringList ScriptedPlatform::messageTexts() const
 {
     QStringList texts;

@@ -52,6 +52,7 @@ public:
     std::vector<QUrl> openedUrls;
     std::vector<QString> openedFolders;
     int pumps = 0;
+    int endProgramCalls = 0;
     int unscripted = 0;
 
     MessageAnswer messageBox(QWidget* owner, const QString& text, const QString& title,
@@ -67,6 +68,7 @@ public:
     QString desktopFolder() override;
     double randomDraw() override;
     void pumpEvents() override;
+    void endProgram() override;
 
     // The texts of every message shown so far, in order.
     QStringList messageTexts() const;
