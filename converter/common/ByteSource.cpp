@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 namespace common {
 
@@ -18,6 +19,8 @@ void MemorySource::readAt(uint64_t offset, void* out, size_t count) const {
 }
 
 FileSource::FileSource(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) throw FormatError("is a folder, not a document");
     file_.open(path, std::ios::binary);
     if (!file_) {
         const int err = errno;

@@ -111,7 +111,9 @@ PagePlan planPage(const Document& doc) {
 
     plan.alphaChannel = transparencyChannel(doc, unsigned(colorCount));
     spec.hasAlpha = plan.alphaChannel.has_value();
-    if (h.mode != ColorMode::Lab) spec.iccProfile = doc.resources.iccProfile;
+    // A 32-bit document's profile describes linear light; its samples leave here through the
+    // display curve, so that profile would no longer fit them. Lab needs none.
+    if (h.mode != ColorMode::Lab && h.depth != 32) spec.iccProfile = doc.resources.iccProfile;
     return plan;
 }
 

@@ -111,9 +111,13 @@ void RowConverter::convert(const std::vector<const uint8_t*>& planes, uint32_t r
     case 1:
         // Bitmap: one plane, already packed most significant bit first; only the sense of a
         // set bit differs (black in Photoshop, white in PDF's DeviceGray).
-        for (uint32_t y = 0; y < rows; ++y)
-            for (size_t i = 0; i < colorRowBytes_; ++i)
-                color[y * colorRowBytes_ + i] = uint8_t(~planes[0][y * header_.rowBytes() + i]);
+        // The bits after the last pixel of a row are left clear.
+        for (uint32_t y = 0; y < rows; ++y) {
+            uint8_t* out = color + y * colorRowBytes_;
+            for (size_t i = 0; i < colorRowBytes_; ++i) out[i] = uint8_t(~planes[0][y * header_.rowBytes() + i]);
+            if (const unsigned spare = unsigned(colorRowBytes_ * 8 - header_.width))
+                out[colorRowBytes_ - 1] &= uint8_t(0xff << spare);
+        }
         break;
     case 8: convertInteger<U8>(planes, rows, color, alpha); break;
     case 16: convertInteger<U16>(planes, rows, color, alpha); break;

@@ -156,7 +156,7 @@ const std::vector<Case>& cases() {
              b.planes = {{0b10100000, 0b01000000}};
              return b.build();
          },
-         Success{10, 1, 10, 1, CS::Gray, 1, 1, false, Bytes{0b01011111, 0b10111111}}},
+         Success{10, 1, 10, 1, CS::Gray, 1, 1, false, Bytes{0b01011111, 0b10000000}}},  // spare bits clear
         {"indexed_palette_interleaved",
          [] {
              PsdBuilder b = doc(2, 1, 8, 2, 1);
