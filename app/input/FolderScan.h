@@ -1,0 +1,59 @@
+#pragma once
+// The folder scan: turns one folder into the files below it, folder by folder in level order.
+//
+// Folder paths in a folder set end in the separator ("/home/ann/Photos/"). Names are judged as
+// Unicode code points, so a file is never skipped for lack of a code page. Hidden means a name
+// that begins with "."; a folder reached a second time through a symbolic link (same device and
+// inode as one already walked) is never followed, so the scan always ends.
+//
+// The scan lets pending window events run while it goes (with a time budget, so that pumping
+// never dominates on a large tree), and appends to the list only after the whole tree is walked.
+
+#include "shell/AppError.h"
+
+#include <QString>
+#include <QStringList>
+
+class FileListView;
+
+// A failure inside AddFolderFiles. The caller's trap reports it like any AppError; line() is the
+// statement number of the stretch where it happened, in the numbering of the "Add All" handler:
+// 114 seed the folder set, 116 scan, 118 walk the folders, 120 drop the trailing separator,
+// 122 list the files, 124 walk the names, 126 the "~" test, 128 assemble the path,
+// 132 the existence and attribute tests and the append, 134 next name and next folder.
+class FolderScanError : public AppError {
+public:
+    FolderScanError(int line, int number, const QString& description)
+        : AppError(number, description), line_(line) {}
+    int line() const { return line_; }
+
+private:
+    int line_;
+};
+
+// Extends `folders` (each ending in the separator) with all their sub-folders in level order,
+// leaving out hidden-and-unlisted system folders, names that fail HasInvalidChars, names of
+// NAME_MAX or more characters, folders reached again through a link, and folders that cannot be
+// listed (those are also removed from `folders`, silently). With `recurse` false only one level
+// is added. Unexpected failures are reported with the statement number and the walk goes on.
+void GetSubDirectories2016(QStringList& folders, bool recurse);
+
+// The names (not paths) of the files in `folder` (trailing separator optional) that match
+// `pattern` and open as existing files, in the file system's order. Matching follows the usual
+// file-name rules: "*" any run, "?" any one character, case ignored, "*.*" every name. Hidden
+// files are included; folders never are. An empty list when nothing matches or the folder
+// cannot be listed.
+QStringList ListFiles(const QString& folder, const QString& pattern);
+
+// True when `path` opens read-only as an existing regular file; false for folders, missing
+// paths and anything that fails. Never throws.
+bool IsExistingFile(const QString& path);
+
+// True when `name` holds a code point below 32, from 127 to 159, or "?". Never throws.
+bool HasInvalidChars(const QString& name);
+
+// Scans `folder` (no trailing separator, as the folder picker returns it) and appends to `list`
+// every file matching `pattern` whose name does not begin with "~", that opens as an existing
+// file and is not hidden, as NormalizePath(folder + separator + name), folder by folder in level
+// order. Throws FolderScanError when the list cannot be read or appended to.
+void AddFolderFiles(FileListView& list, const QString& folder, const QString& pattern);
