@@ -11,23 +11,15 @@ bool FileExists(const QString& path)
 {
     if (path.isEmpty())
         return false;
-    try {
-        const QFileInfo info(path);
-        return info.exists() && info.lastModified().isValid();
-    } catch (...) {
-        return false;
-    }
+    const QFileInfo info(path);
+    return info.exists() && info.lastModified().isValid();
 }
 
 bool IsFolder(const QString& path)
 {
     if (path.isEmpty())
         return false;
-    try {
-        return QFileInfo(path).isDir();
-    } catch (...) {
-        return false;
-    }
+    return QFileInfo(path).isDir();
 }
 
 QString GetFileName(const QString& path, QChar separator)
