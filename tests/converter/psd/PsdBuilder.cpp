@@ -46,14 +46,14 @@ Bytes packBits(const uint8_t* data, size_t size) {
     return out;
 }
 
-Resource resolutionResource(double xPpi, double yPpi) {
+Resource resolutionResource(double xPpi, double yPpi, uint16_t displayUnit) {
     Bytes d;
     putU32(d, uint32_t(std::lround(xPpi * 65536)));
-    putU16(d, 1);
-    putU16(d, 1);
+    putU16(d, displayUnit);
+    putU16(d, displayUnit);
     putU32(d, uint32_t(std::lround(yPpi * 65536)));
-    putU16(d, 1);
-    putU16(d, 1);
+    putU16(d, displayUnit);
+    putU16(d, displayUnit);
     return {1005, d};
 }
 

@@ -27,7 +27,8 @@ struct Resource {
     uint16_t id;
     Bytes data;
 };
-Resource resolutionResource(double xPpi, double yPpi);
+// The value is always stored per inch; `displayUnit` (1 inch, 2 cm) only tells how Photoshop shows it.
+Resource resolutionResource(double xPpi, double yPpi, uint16_t displayUnit = 1);
 Resource versionInfoResource(bool hasRealMergedData);
 Resource alphaIdentifiersResource(const std::vector<uint32_t>& ids);
 
