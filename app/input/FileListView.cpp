@@ -49,6 +49,9 @@ void FileListView::add(const QString& text)
     auto* item = new QTreeWidgetItem;
     item->setText(0, text);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    const quint64 id = nextId_++;
+    item->setData(0, IdRole, id);
+    byId_.insert(id, item);
     addTopLevelItem(item);
 }
 
@@ -67,12 +70,19 @@ void FileListView::exchange(int first, int second)
     QTreeWidgetItem* a = topLevelItem(first - 1);
     QTreeWidgetItem* b = topLevelItem(second - 1);
     const QString textA = a->text(0);
+    const QVariant idA = a->data(0, IdRole);
     a->setText(0, b->text(0));
+    a->setData(0, IdRole, b->data(0, IdRole));
     b->setText(0, textA);
+    b->setData(0, IdRole, idA);
+    byId_.insert(a->data(0, IdRole).toULongLong(), a);
+    byId_.insert(b->data(0, IdRole).toULongLong(), b);
 }
 
 void FileListView::clearEntries()
 {
+    // Clearing resets the model without announcing each removed row.
+    byId_.clear();
     clear();
 }
 
@@ -82,4 +92,30 @@ QStringList FileListView::texts() const
     for (int i = 0; i < count(); ++i)
         all << topLevelItem(i)->text(0);
     return all;
+}
+
+quint64 FileListView::idAt(int position) const
+{
+    checkPosition(position, count());
+    return topLevelItem(position - 1)->data(0, IdRole).toULongLong();
+}
+
+std::optional<QString> FileListView::textOf(quint64 id) const
+{
+    const auto found = byId_.constFind(id);
+    if (found == byId_.constEnd())
+        return std::nullopt;
+    return found.value()->text(0);
+}
+
+void FileListView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
+{
+    // Every way an entry leaves the list (removal, clearing) passes here.
+    if (!parent.isValid()) {
+        for (int row = start; row <= end; ++row) {
+            if (QTreeWidgetItem* item = topLevelItem(row))
+                byId_.remove(item->data(0, IdRole).toULongLong());
+        }
+    }
+    QTreeWidget::rowsAboutToBeRemoved(parent, start, end);
 }

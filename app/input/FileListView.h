@@ -3,7 +3,9 @@
 // entries addressed by position 1 to Count in the order they were appended, exchanged or removed.
 // The list is the only holder of the input list; nothing else keeps a copy.
 
+#include <QHash>
 #include <QTreeWidget>
+#include <optional>
 
 class FileListView : public QTreeWidget {
     Q_OBJECT
@@ -20,4 +22,18 @@ public:
     void clearEntries();
     // Every entry's text, first to last.
     QStringList texts() const;
+
+    // Every entry also has an identity that follows its text when entries are exchanged, so that
+    // a long task can tell whether an entry it noted is still listed, wherever it now stands.
+    quint64 idAt(int position) const;
+    // The text of the entry with `id`, or nothing when that entry has been removed.
+    std::optional<QString> textOf(quint64 id) const;
+
+protected:
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+
+private:
+    static constexpr int IdRole = Qt::UserRole + 1;
+    QHash<quint64, QTreeWidgetItem*> byId_;
+    quint64 nextId_ = 1;
 };

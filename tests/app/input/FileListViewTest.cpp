@@ -35,6 +35,25 @@ TEST(FileList, ExchangeRemoveAndClear)
     EXPECT_EQ(list.text(1), "again");
 }
 
+TEST(FileList, IdentityFollowsTheTextUntilTheEntryLeaves)
+{
+    FileListView list;
+    for (const char* p : {"a", "b", "c"})
+        list.add(p);
+    const quint64 a = list.idAt(1), b = list.idAt(2), c = list.idAt(3);
+    list.exchange(1, 3);
+    EXPECT_EQ(list.textOf(a), "a");
+    EXPECT_EQ(list.idAt(3), a);
+    list.removeAt(2);
+    EXPECT_EQ(list.textOf(b), std::nullopt);
+    EXPECT_EQ(list.textOf(c), "c");
+    list.add("a");  // the same text again is another entry
+    EXPECT_NE(list.idAt(3), a);
+    list.clearEntries();
+    EXPECT_EQ(list.textOf(a), std::nullopt);
+    EXPECT_EQ(list.textOf(c), std::nullopt);
+}
+
 TEST(FileList, PositionsOutsideTheListFail)
 {
     FileListView list;
