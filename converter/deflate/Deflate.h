@@ -34,11 +34,13 @@ const char* backendName();
 using ByteSink = std::function<void(const uint8_t* data, size_t size)>;
 
 // Compresses one zlib stream fed in pieces (bands of rows). With ISA-L the output reaches
-// the sink while the input is fed, in a fixed working set; libdeflate cannot stream, so that
-// backend keeps the whole input and compresses it in finish().
+// the sink while the input is fed, in a fixed working set, and blocks of the stream are
+// compressed on `threads` threads (0: one per processor core, at most 8; 1: on the caller's
+// thread). libdeflate cannot stream, so that backend keeps the whole input and compresses it
+// in finish(), on the caller's thread. The sink is always called on the caller's thread.
 class ZlibCompressor {
 public:
-    ZlibCompressor(int level, ByteSink sink);
+    ZlibCompressor(int level, ByteSink sink, unsigned threads = 0);
     ~ZlibCompressor();
     ZlibCompressor(const ZlibCompressor&) = delete;
     ZlibCompressor& operator=(const ZlibCompressor&) = delete;

@@ -1,19 +1,28 @@
-// ISA-L backend: streams natively, so a stream of any length compresses in a fixed working set.
+// ISA-L backend. The stream is cut into blocks compressed side by side on worker threads,
+// each primed with the 32 KiB before it and ended on a byte boundary (sync flush), so the
+// blocks join into one zlib stream whose compression is close to a serial run. Memory stays
+// bounded however long the stream: only a few blocks are in flight at a time.
 #include "deflate/Deflate.h"
 
 #include <isa-l/igzip_lib.h>
 
 #include <algorithm>
-#include <limits>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace deflate {
 namespace {
 
+constexpr size_t kBlockSize = size_t(2) << 20;
+constexpr size_t kWindowSize = size_t(32) << 10;  // deflate's look-back distance
+constexpr unsigned kMaxThreads = 8;
 // ISA-L counts bytes in 32 bits; larger buffers are fed in pieces of this size.
 constexpr size_t kMaxPiece = size_t(1) << 30;
-constexpr size_t kOutputBufferSize = size_t(256) << 10;
 
 int isalLevel(int level) {
     if (level <= 0) return 0;
@@ -31,86 +40,231 @@ size_t levelBufferSize(int isalLevel) {
     }
 }
 
+[[noreturn]] void fail(int rc) {
+    throw std::runtime_error("compression failed (ISA-L error " + std::to_string(rc) + ")");
+}
+
+struct Block {
+    std::vector<uint8_t> input;
+    std::vector<uint8_t> window;  // the input just before this block
+    bool last = false;
+    std::vector<uint8_t> output;  // raw deflate
+    std::exception_ptr error;
+    bool done = false;
+};
+
+void compressBlock(Block& block, int level, std::vector<uint8_t>& levelBuffer) {
+    isal_zstream s;
+    isal_deflate_init(&s);
+    s.level = static_cast<uint32_t>(level);
+    levelBuffer.resize(levelBufferSize(level));
+    s.level_buf = levelBuffer.empty() ? nullptr : levelBuffer.data();
+    s.level_buf_size = static_cast<uint32_t>(levelBuffer.size());
+    s.gzip_flag = IGZIP_DEFLATE;
+    s.flush = block.last ? NO_FLUSH : SYNC_FLUSH;
+    s.end_of_stream = block.last ? 1 : 0;
+    if (!block.window.empty()) {
+        const int rc = isal_deflate_set_dict(&s, block.window.data(),
+                                             static_cast<uint32_t>(block.window.size()));
+        if (rc != COMP_OK) fail(rc);
+    }
+    s.next_in = block.input.data();
+    s.avail_in = static_cast<uint32_t>(block.input.size());
+    std::vector<uint8_t>& out = block.output;
+    out.resize(block.input.size() + block.input.size() / 8 + 1024);
+    size_t used = 0;
+    for (;;) {
+        s.next_out = out.data() + used;
+        s.avail_out = static_cast<uint32_t>(out.size() - used);
+        const int rc = isal_deflate(&s);
+        if (rc != COMP_OK) fail(rc);
+        used = out.size() - s.avail_out;
+        // With room left in the output, a sync flush has written everything it was given.
+        const bool complete = block.last ? s.internal_state.state == ZSTATE_END
+                                         : s.avail_in == 0 && s.avail_out > 0;
+        if (complete) break;
+        if (s.avail_out == 0) out.resize(out.size() * 2);
+    }
+    out.resize(used);
+}
+
+unsigned workerCount(unsigned requested) {
+    unsigned n = requested ? requested : std::thread::hardware_concurrency();
+    n = std::clamp(n, 1u, kMaxThreads);
+    return n == 1 ? 0 : n;  // one thread: compress on the caller's thread
+}
+
 }  // namespace
 
 struct ZlibCompressor::Impl {
-    isal_zstream stream{};
-    std::vector<uint8_t> levelBuffer;
-    std::vector<uint8_t> output;
+    int level = 1;
     ByteSink sink;
     uint64_t bytesIn = 0;
     uint64_t bytesOut = 0;
+    uint32_t adler = 1;
+    bool headerSent = false;
     bool finished = false;
     bool failed = false;
 
-    // Runs isal_deflate until it has taken all pending input (and, at the end, written the
-    // trailer), handing every filled piece of output to the sink.
-    void drain(bool endOfStream) {
-        stream.end_of_stream = endOfStream ? 1 : 0;
-        for (;;) {
-            stream.next_out = output.data();
-            stream.avail_out = static_cast<uint32_t>(output.size());
-            const int rc = isal_deflate(&stream);
-            if (rc != COMP_OK) {
-                failed = true;
-                throw std::runtime_error("compression failed (ISA-L error " + std::to_string(rc) + ")");
-            }
-            const size_t produced = output.size() - stream.avail_out;
-            if (produced > 0) {
-                bytesOut += produced;
-                sink(output.data(), produced);
-            }
-            if (endOfStream) {
-                if (stream.internal_state.state == ZSTATE_END) return;
-            } else if (stream.avail_in == 0 && stream.avail_out > 0) {
-                return;
-            }
-        }
-    }
+    std::vector<uint8_t> pending;  // input not yet handed to a block
+    std::vector<uint8_t> window;   // the last 32 KiB handed over
+    std::vector<uint8_t> levelBuffer;
+
+    // Blocks in stream order; workers take the first not yet started.
+    std::deque<std::shared_ptr<Block>> inFlight;
+    std::deque<std::shared_ptr<Block>> queue;
+    std::mutex mutex;
+    std::condition_variable workAvailable;
+    std::condition_variable blockDone;
+    bool stopping = false;
+    std::vector<std::thread> workers;
+
+    void work();
+    void submit(bool last);
+    void emit(const uint8_t* data, size_t size);
+    void emitBlock(Block& block);
+    void emitFinished(bool waitForAll, size_t keepInFlight);
+    void stopWorkers() noexcept;
 };
 
-ZlibCompressor::ZlibCompressor(int level, ByteSink sink) : impl_(std::make_unique<Impl>()) {
-    Impl& d = *impl_;
-    d.sink = std::move(sink);
-    d.output.resize(kOutputBufferSize);
-    isal_deflate_init(&d.stream);
-    const int lvl = isalLevel(level);
-    d.stream.level = static_cast<uint32_t>(lvl);
-    d.levelBuffer.resize(levelBufferSize(lvl));
-    d.stream.level_buf = d.levelBuffer.empty() ? nullptr : d.levelBuffer.data();
-    d.stream.level_buf_size = static_cast<uint32_t>(d.levelBuffer.size());
-    d.stream.gzip_flag = IGZIP_ZLIB;
-    d.stream.flush = NO_FLUSH;
+void ZlibCompressor::Impl::work() {
+    std::vector<uint8_t> workerLevelBuffer;
+    for (;;) {
+        std::shared_ptr<Block> block;
+        {
+            std::unique_lock lock(mutex);
+            workAvailable.wait(lock, [this] { return stopping || !queue.empty(); });
+            if (stopping) return;
+            block = queue.front();
+            queue.pop_front();
+        }
+        try {
+            compressBlock(*block, isalLevel(level), workerLevelBuffer);
+        } catch (...) {
+            block->error = std::current_exception();
+        }
+        {
+            std::lock_guard lock(mutex);
+            block->done = true;
+        }
+        blockDone.notify_all();
+    }
 }
 
-ZlibCompressor::~ZlibCompressor() = default;
+void ZlibCompressor::Impl::emit(const uint8_t* data, size_t size) {
+    if (size == 0) return;
+    bytesOut += size;
+    sink(data, size);
+}
+
+void ZlibCompressor::Impl::emitBlock(Block& block) {
+    if (block.error) std::rethrow_exception(block.error);
+    if (!headerSent) {
+        // Deflate with a 32 KiB window, "fastest" level flag; 0x7801 is a multiple of 31.
+        static constexpr uint8_t kHeader[2] = {0x78, 0x01};
+        emit(kHeader, sizeof kHeader);
+        headerSent = true;
+    }
+    emit(block.output.data(), block.output.size());
+    std::vector<uint8_t>().swap(block.output);
+}
+
+void ZlibCompressor::Impl::submit(bool last) {
+    auto block = std::make_shared<Block>();
+    block->input.swap(pending);
+    block->window = window;
+    block->last = last;
+    // The next block looks back into this one (and, when it is short, the one before).
+    if (block->input.size() >= kWindowSize) {
+        window.assign(block->input.end() - kWindowSize, block->input.end());
+    } else {
+        window.insert(window.end(), block->input.begin(), block->input.end());
+        if (window.size() > kWindowSize) window.erase(window.begin(), window.end() - kWindowSize);
+    }
+    pending.reserve(kBlockSize);
+
+    if (workers.empty()) {
+        compressBlock(*block, isalLevel(level), levelBuffer);
+        emitBlock(*block);
+        return;
+    }
+    {
+        std::lock_guard lock(mutex);
+        queue.push_back(block);
+        inFlight.push_back(block);
+    }
+    workAvailable.notify_one();
+}
+
+// Hands finished blocks to the sink in stream order, waiting while more than `keepInFlight`
+// are pending (all of them when `waitForAll`).
+void ZlibCompressor::Impl::emitFinished(bool waitForAll, size_t keepInFlight) {
+    while (!inFlight.empty()) {
+        std::shared_ptr<Block> front = inFlight.front();
+        {
+            std::unique_lock lock(mutex);
+            const bool mustWait = waitForAll || inFlight.size() > keepInFlight;
+            if (!front->done && !mustWait) return;
+            blockDone.wait(lock, [&front] { return front->done; });
+        }
+        inFlight.pop_front();
+        emitBlock(*front);
+    }
+}
+
+void ZlibCompressor::Impl::stopWorkers() noexcept {
+    {
+        std::lock_guard lock(mutex);
+        stopping = true;
+        queue.clear();
+    }
+    workAvailable.notify_all();
+    for (std::thread& t : workers) t.join();
+    workers.clear();
+}
+
+ZlibCompressor::ZlibCompressor(int level, ByteSink sink, unsigned threads)
+    : impl_(std::make_unique<Impl>()) {
+    impl_->level = level;
+    impl_->sink = std::move(sink);
+    impl_->pending.reserve(kBlockSize);
+    const unsigned n = workerCount(threads);
+    for (unsigned i = 0; i < n; ++i) impl_->workers.emplace_back([d = impl_.get()] { d->work(); });
+}
+
+ZlibCompressor::~ZlibCompressor() { impl_->stopWorkers(); }
 
 void ZlibCompressor::write(const uint8_t* data, size_t size) {
     Impl& d = *impl_;
     if (d.finished || d.failed) throw std::logic_error("ZlibCompressor::write after finish or failure");
-    while (size > 0) {
-        const size_t piece = std::min(size, kMaxPiece);
-        d.stream.next_in = const_cast<uint8_t*>(data);
-        d.stream.avail_in = static_cast<uint32_t>(piece);
-        try {
-            d.drain(false);
-        } catch (...) {
-            d.failed = true;
-            throw;
+    try {
+        for (size_t at = 0; at < size;) {
+            const size_t n = std::min(size - at, kBlockSize - d.pending.size());
+            d.pending.insert(d.pending.end(), data + at, data + at + n);
+            at += n;
+            if (d.pending.size() == kBlockSize) {
+                d.submit(false);
+                d.emitFinished(false, 2 * d.workers.size());
+            }
         }
-        d.bytesIn += piece;
-        data += piece;
-        size -= piece;
+        for (size_t at = 0; at < size; at += kMaxPiece)
+            d.adler = isal_adler32(d.adler, data + at, std::min(kMaxPiece, size - at));
+    } catch (...) {
+        d.failed = true;
+        throw;
     }
+    d.bytesIn += size;
 }
 
 void ZlibCompressor::finish() {
     Impl& d = *impl_;
     if (d.finished || d.failed) throw std::logic_error("ZlibCompressor::finish called twice or after failure");
-    d.stream.next_in = nullptr;
-    d.stream.avail_in = 0;
     try {
-        d.drain(true);
+        d.submit(true);
+        d.emitFinished(true, 0);
+        const uint8_t trailer[4] = {uint8_t(d.adler >> 24), uint8_t(d.adler >> 16),
+                                    uint8_t(d.adler >> 8), uint8_t(d.adler)};
+        d.emit(trailer, sizeof trailer);
     } catch (...) {
         d.failed = true;
         throw;
@@ -125,9 +279,10 @@ bool ZlibCompressor::streamsInFixedMemory() { return true; }
 std::vector<uint8_t> zlibCompress(const uint8_t* data, size_t size, int level) {
     std::vector<uint8_t> result;
     result.reserve(size / 2 + 64);
+    // One thread: the whole-buffer calls come from code that may already run in parallel.
     ZlibCompressor compressor(level, [&result](const uint8_t* p, size_t n) {
         result.insert(result.end(), p, p + n);
-    });
+    }, 1);
     compressor.write(data, size);
     compressor.finish();
     return result;

@@ -43,7 +43,8 @@ struct ZlibCompressor::Impl {
     bool finished = false;
 };
 
-ZlibCompressor::ZlibCompressor(int level, ByteSink sink) : impl_(std::make_unique<Impl>()) {
+ZlibCompressor::ZlibCompressor(int level, ByteSink sink, unsigned /*threads*/)
+    : impl_(std::make_unique<Impl>()) {
     impl_->level = level;
     impl_->sink = std::move(sink);
 }

@@ -10,9 +10,9 @@ namespace {
 constexpr size_t kScratchBytes = size_t(1) << 20;
 }
 
-ImageStreamEncoder::ImageStreamEncoder(size_t rowBytes, bool predict, int level,
+ImageStreamEncoder::ImageStreamEncoder(size_t rowBytes, bool predict, int level, unsigned threads,
                                        deflate::ByteSink sink)
-    : rowBytes_(rowBytes), compressor_(level, std::move(sink)) {
+    : rowBytes_(rowBytes), compressor_(level, std::move(sink), threads) {
     if (predict) {
         filter_.emplace(rowBytes);
         scratchRows_ = std::max<size_t>(1, kScratchBytes / filter_->filteredRowBytes());

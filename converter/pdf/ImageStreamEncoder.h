@@ -14,7 +14,8 @@ namespace pdf {
 
 class ImageStreamEncoder {
 public:
-    ImageStreamEncoder(size_t rowBytes, bool predict, int level, deflate::ByteSink sink);
+    ImageStreamEncoder(size_t rowBytes, bool predict, int level, unsigned threads,
+                       deflate::ByteSink sink);
 
     void writeRows(const uint8_t* rows, size_t rowCount);
     void finish();

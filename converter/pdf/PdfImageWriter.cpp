@@ -235,13 +235,14 @@ void ImageWriter::Impl::beginImage() {
     file.write(dict);
 
     colorRowBytes = rowBytesOf(spec.width, spec.components, spec.bitsPerComponent);
-    color.emplace(colorRowBytes, predict, spec.compressionLevel,
+    color.emplace(colorRowBytes, predict, spec.compressionLevel, spec.compressionThreads,
                   [this](const uint8_t* p, size_t n) { file.write(p, n); });
     if (spec.hasAlpha) {
         alphaRowBytes = rowBytesOf(spec.width, 1, spec.bitsPerComponent);
         alphaBytes.emplace(std::filesystem::path(outputPath).parent_path().string(),
                            kAlphaMemoryLimit);
-        alpha.emplace(alphaRowBytes, spec.bitsPerComponent >= 8, spec.compressionLevel,
+        // One sample per pixel against three or four: the caller's thread keeps up with it.
+        alpha.emplace(alphaRowBytes, spec.bitsPerComponent >= 8, spec.compressionLevel, 1,
                       [this](const uint8_t* p, size_t n) { alphaBytes->append(p, n); });
     }
 }

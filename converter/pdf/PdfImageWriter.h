@@ -40,6 +40,9 @@ struct ImageSpec {
     int64_t creationTime = 0;
     // Deflate effort, 0 (fastest) to 9 (smallest file).
     int compressionLevel = 1;
+    // Threads compressing the colour image: 0 one per processor core (at most 8), 1 none
+    // besides the caller's. A batch running several conversions at once may want fewer.
+    unsigned compressionThreads = 0;
 };
 
 // True when spec.iccProfile will be embedded (ICCBased): the profile's header must be well formed

@@ -6,6 +6,7 @@
 
 #include <random>
 #include <stdexcept>
+#include <thread>
 
 #if PSDCONVERT_TEST_WITH_ZLIB
 #include "ZlibReference.h"
@@ -43,18 +44,23 @@ struct RoundTripCase {
     Content content;
     size_t size;
     int level;
-    size_t piece;  // bytes per ZlibCompressor::write
+    size_t piece;      // bytes per ZlibCompressor::write
+    unsigned threads;  // 0: the default, one per core
 };
 
 class DeflateRoundTrip : public testing::TestWithParam<RoundTripCase> {};
 
 std::vector<uint8_t> compressInPieces(const std::vector<uint8_t>& data, int level, size_t piece,
-                                      size_t* sinkCalls = nullptr) {
+                                      unsigned threads) {
     std::vector<uint8_t> stream;
-    deflate::ZlibCompressor compressor(level, [&](const uint8_t* p, size_t n) {
-        stream.insert(stream.end(), p, p + n);
-        if (sinkCalls) ++*sinkCalls;
-    });
+    const std::thread::id caller = std::this_thread::get_id();
+    deflate::ZlibCompressor compressor(
+        level,
+        [&](const uint8_t* p, size_t n) {
+            EXPECT_EQ(std::this_thread::get_id(), caller) << "the sink must run on the caller's thread";
+            stream.insert(stream.end(), p, p + n);
+        },
+        threads);
     for (size_t at = 0; at < data.size(); at += piece)
         compressor.write(data.data() + at, std::min(piece, data.size() - at));
     compressor.finish();
@@ -66,7 +72,7 @@ std::vector<uint8_t> compressInPieces(const std::vector<uint8_t>& data, int leve
 TEST_P(DeflateRoundTrip, StreamedAndWholeCompressionInflateToTheInput) {
     const RoundTripCase& c = GetParam();
     const std::vector<uint8_t> data = makeContent(c.content, c.size);
-    const std::vector<uint8_t> streamed = compressInPieces(data, c.level, c.piece);
+    const std::vector<uint8_t> streamed = compressInPieces(data, c.level, c.piece, c.threads);
     const std::vector<uint8_t> whole = deflate::zlibCompress(data.data(), data.size(), c.level);
     for (const auto* stream : {&streamed, &whole}) {
         std::vector<uint8_t> out(data.size() + 1, 0xEE);
@@ -81,14 +87,17 @@ TEST_P(DeflateRoundTrip, StreamedAndWholeCompressionInflateToTheInput) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DeflateRoundTrip,
-    testing::Values(RoundTripCase{"Empty", Content::Empty, 0, 1, 1},
-                    RoundTripCase{"OneByte", Content::OneByte, 1, 1, 1},
-                    RoundTripCase{"NoiseFastest", Content::Noise, 300000, 0, 4096},
-                    RoundTripCase{"NoiseSmallest", Content::Noise, 300000, 9, 70001},
-                    RoundTripCase{"GradientOddPieces", Content::Gradient, 3000000, 1, 12345},
-                    RoundTripCase{"GradientMiddleLevel", Content::Gradient, 1000000, 5, 1 << 20},
-                    RoundTripCase{"ZerosOnePiece", Content::Zeros, 5000000, 1, 5000000},
-                    RoundTripCase{"ZerosBytewise", Content::Zeros, 20000, 3, 1}),
+    // Sizes beyond a few MiB span several of the blocks ISA-L compresses side by side.
+    testing::Values(RoundTripCase{"Empty", Content::Empty, 0, 1, 1, 0},
+                    RoundTripCase{"EmptyOneThread", Content::Empty, 0, 1, 1, 1},
+                    RoundTripCase{"OneByte", Content::OneByte, 1, 1, 1, 0},
+                    RoundTripCase{"NoiseFastest", Content::Noise, 5000000, 0, 4096, 0},
+                    RoundTripCase{"NoiseSmallest", Content::Noise, 4500000, 9, 70001, 3},
+                    RoundTripCase{"GradientOddPieces", Content::Gradient, 7000000, 1, 12345, 0},
+                    RoundTripCase{"GradientOneThread", Content::Gradient, 7000000, 1, 1 << 20, 1},
+                    RoundTripCase{"GradientMiddleLevel", Content::Gradient, 5000000, 5, 1 << 20, 2},
+                    RoundTripCase{"ZerosOnePiece", Content::Zeros, 9000000, 1, 9000000, 0},
+                    RoundTripCase{"ZerosBytewise", Content::Zeros, 20000, 3, 1, 0}),
     [](const testing::TestParamInfo<RoundTripCase>& info) { return std::string(info.param.name); });
 
 TEST(Deflate, CompressesCompressibleData) {
@@ -101,18 +110,13 @@ TEST(Deflate, CompressesCompressibleData) {
 TEST(Deflate, StreamingBackendDeliversOutputBeforeTheEnd) {
     if (!deflate::ZlibCompressor::streamsInFixedMemory())
         GTEST_SKIP() << deflate::backendName() << " compresses the whole stream at the end";
-    const std::vector<uint8_t> data = makeContent(Content::Noise, 4 << 20);
-    size_t sinkCalls = 0;
-    std::vector<uint8_t> firstHalfOutput;
-    deflate::ZlibCompressor compressor(1, [&](const uint8_t*, size_t n) {
-        ++sinkCalls;
-        firstHalfOutput.resize(firstHalfOutput.size() + n);
-    });
-    compressor.write(data.data(), data.size() / 2);
-    EXPECT_GT(firstHalfOutput.size(), data.size() / 4) << "output was held back";
-    compressor.write(data.data() + data.size() / 2, data.size() / 2);
+    // Incompressible input: output that has not reached the sink is input held in memory.
+    const std::vector<uint8_t> data = makeContent(Content::Noise, 64 << 20);
+    uint64_t received = 0;
+    deflate::ZlibCompressor compressor(1, [&](const uint8_t*, size_t n) { received += n; });
+    for (size_t at = 0; at < data.size(); at += 1 << 20) compressor.write(data.data() + at, 1 << 20);
+    EXPECT_GT(received, data.size() / 2) << "output was held back until the end";
     compressor.finish();
-    EXPECT_GT(sinkCalls, 2u);
 }
 
 TEST(Deflate, SinkErrorsReachTheCaller) {
