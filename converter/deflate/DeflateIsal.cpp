@@ -13,6 +13,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace deflate {
@@ -229,7 +230,11 @@ ZlibCompressor::ZlibCompressor(int level, ByteSink sink, unsigned threads)
     impl_->sink = std::move(sink);
     impl_->pending.reserve(kBlockSize);
     const unsigned n = workerCount(threads);
-    for (unsigned i = 0; i < n; ++i) impl_->workers.emplace_back([d = impl_.get()] { d->work(); });
+    try {
+        for (unsigned i = 0; i < n; ++i) impl_->workers.emplace_back([d = impl_.get()] { d->work(); });
+    } catch (const std::system_error&) {
+        // Fewer threads than asked for (or none: the caller's thread then does the work).
+    }
 }
 
 ZlibCompressor::~ZlibCompressor() { impl_->stopWorkers(); }
@@ -244,7 +249,8 @@ void ZlibCompressor::write(const uint8_t* data, size_t size) {
             at += n;
             if (d.pending.size() == kBlockSize) {
                 d.submit(false);
-                d.emitFinished(false, 2 * d.workers.size());
+                // One block waiting per worker and one more keep every worker busy.
+                d.emitFinished(false, d.workers.size() + 1);
             }
         }
         for (size_t at = 0; at < size; at += kMaxPiece)

@@ -32,6 +32,12 @@ std::vector<uint8_t> compressWhole(const uint8_t* data, size_t size, int level) 
     return out;
 }
 
+[[noreturn]] void outOfMemory() {
+    throw std::runtime_error(
+        "not enough memory to compress an image this large in the 32-bit converter; "
+        "convert it on a 64-bit system");
+}
+
 }  // namespace
 
 struct ZlibCompressor::Impl {
@@ -53,7 +59,13 @@ ZlibCompressor::~ZlibCompressor() = default;
 
 void ZlibCompressor::write(const uint8_t* data, size_t size) {
     if (impl_->finished) throw std::logic_error("ZlibCompressor::write after finish");
-    impl_->input.insert(impl_->input.end(), data, data + size);
+    try {
+        impl_->input.insert(impl_->input.end(), data, data + size);
+    } catch (const std::bad_alloc&) {
+        outOfMemory();
+    } catch (const std::length_error&) {
+        outOfMemory();
+    }
     impl_->bytesIn += size;
 }
 
@@ -61,7 +73,12 @@ void ZlibCompressor::finish() {
     Impl& d = *impl_;
     if (d.finished) throw std::logic_error("ZlibCompressor::finish called twice");
     d.finished = true;
-    std::vector<uint8_t> compressed = compressWhole(d.input.data(), d.input.size(), d.level);
+    std::vector<uint8_t> compressed;
+    try {
+        compressed = compressWhole(d.input.data(), d.input.size(), d.level);
+    } catch (const std::bad_alloc&) {
+        outOfMemory();
+    }
     std::vector<uint8_t>().swap(d.input);  // give the memory back before the sink writes
     d.bytesOut = compressed.size();
     d.sink(compressed.data(), compressed.size());
