@@ -87,6 +87,8 @@ void compressBlock(Block& block, int level, std::vector<uint8_t>& levelBuffer) {
         if (s.avail_out == 0) out.resize(out.size() * 2);
     }
     out.resize(used);
+    std::vector<uint8_t>().swap(block.input);  // only the output waits for its turn
+    std::vector<uint8_t>().swap(block.window);
 }
 
 unsigned workerCount(unsigned requested) {
