@@ -2,7 +2,9 @@
 
 #include "shell/AppError.h"
 
+#include <QDropEvent>
 #include <QHeaderView>
+#include <utility>
 
 namespace {
 constexpr int IndexOutOfBounds = 35600;
@@ -118,4 +120,56 @@ void FileListView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, in
         }
     }
     QTreeWidget::rowsAboutToBeRemoved(parent, start, end);
+}
+
+void FileListView::setDropHandlers(DropHandler over, DropHandler drop)
+{
+    dragOver_ = std::move(over);
+    drop_ = std::move(drop);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+}
+
+bool FileListView::answerDrag(QDropEvent* event)
+{
+    Qt::DropActions allowed = event->possibleActions();
+    dragOver_(event->mimeData(), allowed);
+    if (!allowed) {
+        event->ignore();
+        return false;
+    }
+    // The source's own choice when it is still allowed, else the first allowed of copy, link, move.
+    Qt::DropAction action = event->proposedAction();
+    if (!(allowed & action))
+        action = (allowed & Qt::CopyAction) ? Qt::CopyAction
+                 : (allowed & Qt::LinkAction) ? Qt::LinkAction
+                                              : Qt::MoveAction;
+    event->setDropAction(action);
+    event->accept();
+    return true;
+}
+
+void FileListView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!dragOver_)
+        return QTreeWidget::dragEnterEvent(event);
+    answerDrag(event);
+}
+
+void FileListView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!dragOver_)
+        return QTreeWidget::dragMoveEvent(event);
+    answerDrag(event);
+}
+
+void FileListView::dropEvent(QDropEvent* event)
+{
+    if (!drop_ || !dragOver_)
+        return QTreeWidget::dropEvent(event);
+    // Asked again: a drop the list would refuse never reaches the handler.
+    if (!answerDrag(event))
+        return;
+    Qt::DropActions effect = event->dropAction();
+    drop_(event->mimeData(), effect);
 }

@@ -5,7 +5,10 @@
 
 #include <QHash>
 #include <QTreeWidget>
+#include <functional>
 #include <optional>
+
+class QMimeData;
 
 class FileListView : public QTreeWidget {
     Q_OBJECT
@@ -29,11 +32,23 @@ public:
     // The text of the entry with `id`, or nothing when that entry has been removed.
     std::optional<QString> textOf(quint64 id) const;
 
+    // Drops from outside. `over` is asked whenever a drag enters or moves over the list, with the
+    // actions the source offers, and narrows them: none left refuses the drop. `drop` receives
+    // an accepted drop. Until they are set the list takes no drops of its own.
+    using DropHandler = std::function<void(const QMimeData*, Qt::DropActions&)>;
+    void setDropHandlers(DropHandler over, DropHandler drop);
+
 protected:
     void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     static constexpr int IdRole = Qt::UserRole + 1;
     QHash<quint64, QTreeWidgetItem*> byId_;
     quint64 nextId_ = 1;
+    bool answerDrag(QDropEvent* event);
+    DropHandler dragOver_;
+    DropHandler drop_;
 };

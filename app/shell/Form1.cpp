@@ -2,6 +2,7 @@
 
 #include "ui_Form1.h"
 
+#include "editing/ListView1Events.h"
 #include "input/FileListView.h"
 #include "shell/Background.h"
 #include "shell/Pointer.h"
@@ -85,6 +86,13 @@ void Form1::connectHandlers()
     });
     connect(Text1(), &QLineEdit::textChanged, this, [this] { Text1_Change(); });
     connect(PushButton9(), &QPushButton::clicked, this, [this] { PushButton9_Click(); });
+    connect(PushButton1(), &QPushButton::clicked, this, [this] { PushButton1_Click(); });
+    connect(PushButton4(), &QPushButton::clicked, this, [this] { PushButton4_Click(); });
+    connect(PushButton6(), &QPushButton::clicked, this, [this] { PushButton6_Click(); });
+    ListView1()->setDropHandlers(
+        [this](const QMimeData* data, Qt::DropActions& effect) { ListView1_OLEDragOver(data, effect); },
+        [this](const QMimeData* data, Qt::DropActions& effect) { ListView1_OLEDragDrop(data, effect); });
+    ConnectListView1Handlers(*this);
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event)

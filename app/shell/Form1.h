@@ -2,9 +2,11 @@
 // The main window. Its controls are laid out in Form1.ui; its handlers carry the names of the
 // control and event they answer (PushButton2_Click, Text1_Change, ...).
 
+#include "input/CommonDialog1.h"
 #include "shell/SkinFramework.h"
 
 #include <QCursor>
+#include <QPersistentModelIndex>
 #include <QWidget>
 #include <memory>
 
@@ -17,6 +19,8 @@ class QPushButton;
 class QRadioButton;
 class QLineEdit;
 class QGroupBox;
+class QMimeData;
+class QTreeWidgetItem;
 
 class Form1 : public QWidget {
     Q_OBJECT
@@ -57,6 +61,26 @@ public:
     void Frame4_MouseMove();
     void PushButton_MouseMove();
 
+    // Adding files: picked in the open-file dialog, all of one kind in a folder, dropped.
+    CommonDialog& CommonDialog1() { return commonDialog1_; }
+    void PushButton1_Click();
+    void PushButton4_Click();
+    void ListView1_OLEDragOver(const QMimeData* Data, Qt::DropActions& Effect);
+    void ListView1_OLEDragDrop(const QMimeData* Data, Qt::DropActions& Effect);
+
+    // Editing the list: removal, moving an entry by dragging it, clearing.
+    void ListView1_KeyDown(int KeyCode, int Shift);
+    void ListView1_DblClick();
+    void ListView1_ItemClick(QTreeWidgetItem* Item);
+    void ListView1_MouseDown(int Button, int Shift, int x, int y);
+    void ListView1_MouseMove(int Button, int Shift, int x, int y);
+    void ListView1_MouseUp(int Button, int Shift, int x, int y);
+    void PushButton6_Click();
+    // A mouse button is held over the list; the entry that holds the dragged text (kept after
+    // the release, invalid once that entry is gone).
+    bool IsDragging = false;
+    QPersistentModelIndex DragItem;
+
     // Output options.
     void Option1_Click();
     void Option2_Click();
@@ -73,6 +97,7 @@ private:
 
     std::unique_ptr<Ui::Form1> ui_;
     SkinFramework skin_;
+    CommonDialog commonDialog1_;
     int mousePointer_ = 0;
     QCursor mouseIcon_;
     bool hasMouseIcon_ = false;
