@@ -60,7 +60,7 @@ class ImageWriter {
 public:
     // Creates the output through a temporary file beside `outputPath`; nothing appears at
     // `outputPath` until finish() succeeds. Every method throws std::runtime_error with a
-    // user-readable message on failure (an unusable spec, a folder that cannot be written,
+    // user-readable message on failure (an image it cannot store, a folder that cannot be written,
     // a full disk); after a failure the writer only accepts destruction.
     ImageWriter(const std::string& outputPath, const ImageSpec& spec);
     ~ImageWriter();  // removes the temporary file unless finish() succeeded

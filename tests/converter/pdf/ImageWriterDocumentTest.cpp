@@ -72,11 +72,10 @@ TEST_F(ImageWriterDocument, CreationDateIsUtc) {
 }
 
 TEST_F(ImageWriterDocument, CreationDateDefaultsToNow) {
-    const pdf::ImageSpec spec = makeSpec(ColorSpace::Gray, 8, 4, 4);
+    pdf::ImageSpec spec = makeSpec(ColorSpace::Gray, 8, 4, 4);
+    spec.creationTime = 0;
     const std::time_t before = std::time(nullptr);
-    pdf::ImageSpec now = spec;
-    now.creationTime = 0;
-    const std::string raw = infoField(pdfinfo(write(now), true).out, "CreationDate");
+    const std::string raw = infoField(pdfinfo(write(spec), true).out, "CreationDate");
     std::tm tm{};
     gmtime_r(&before, &tm);
     char year[8];

@@ -111,10 +111,20 @@ TEST_F(ImageWriterFailure, FolderInTheWayOfTheOutputIsReported) {
     EXPECT_TRUE(std::filesystem::is_directory(output));
 }
 
-TEST_F(ImageWriterFailure, MissingFolderIsNamedInTheMessage) {
-    const std::string missing = folder.file("no-such-folder");
-    const std::string message = errorMessage([&] { pdf::ImageWriter(missing + "/out.pdf", image.spec); });
-    EXPECT_EQ(message, "cannot write to folder " + missing + ": the folder does not exist");
+TEST_F(ImageWriterFailure, UnusableFoldersAreNamedInTheMessage) {
+    writeFile(folder.file("notes.txt"), "a file, not a folder");
+    const struct {
+        std::string folder;
+        std::string reason;
+    } cases[] = {
+        {folder.file("no-such-folder"), "the folder does not exist"},
+        {folder.file("notes.txt"), "a part of the path is not a folder"},
+    };
+    for (const auto& c : cases) {
+        const std::string message = errorMessage([&] { pdf::ImageWriter(c.folder + "/out.pdf", image.spec); });
+        EXPECT_EQ(message, "cannot write to folder " + c.folder + ": " + c.reason);
+    }
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"notes.txt"});
 }
 
 TEST_F(ImageWriterFailure, UnwritableFolderIsNamedInTheMessage) {
@@ -155,15 +165,15 @@ TEST_F(ImageWriterFailure, WriteErrorMidwayKeepsOlderOutput) {
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"out.pdf"});
 }
 
-struct InvalidSpecCase {
+struct UnusableImageCase {
     const char* name;
     void (*spoil)(pdf::ImageSpec&);
     const char* messagePart;
 };
 
-class ImageWriterInvalidSpec : public testing::TestWithParam<InvalidSpecCase> {};
+class ImageWriterUnusableImage : public testing::TestWithParam<UnusableImageCase> {};
 
-TEST_P(ImageWriterInvalidSpec, IsRefusedBeforeAnyFileIsCreated) {
+TEST_P(ImageWriterUnusableImage, IsRefusedBeforeAnyFileIsCreated) {
     ScratchFolder folder;
     pdf::ImageSpec spec = makeSpec(ColorSpace::RGB, 8, 10, 10);
     GetParam().spoil(spec);
@@ -175,32 +185,32 @@ TEST_P(ImageWriterInvalidSpec, IsRefusedBeforeAnyFileIsCreated) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ImageWriterInvalidSpec,
+    Cases, ImageWriterUnusableImage,
     testing::Values(
-        InvalidSpecCase{"ZeroWidth", [](pdf::ImageSpec& s) { s.width = 0; }, "no pixels"},
-        InvalidSpecCase{"ZeroPage", [](pdf::ImageSpec& s) { s.pageHeightPt = 0; }, "page size"},
-        InvalidSpecCase{"ThirtyTwoBits", [](pdf::ImageSpec& s) { s.bitsPerComponent = 32; }, "32-bit"},
-        InvalidSpecCase{"ComponentsMismatch", [](pdf::ImageSpec& s) { s.components = 4; }, "colour space"},
-        InvalidSpecCase{"EmptyPalette",
+        UnusableImageCase{"ZeroWidth", [](pdf::ImageSpec& s) { s.width = 0; }, "no pixels"},
+        UnusableImageCase{"ZeroPage", [](pdf::ImageSpec& s) { s.pageHeightPt = 0; }, "page size"},
+        UnusableImageCase{"ThirtyTwoBits", [](pdf::ImageSpec& s) { s.bitsPerComponent = 32; }, "32-bit"},
+        UnusableImageCase{"ComponentsMismatch", [](pdf::ImageSpec& s) { s.components = 4; }, "colour space"},
+        UnusableImageCase{"EmptyPalette",
                         [](pdf::ImageSpec& s) {
                             s.space = pdf::ColorSpace::Indexed;
                             s.components = 1;
                         },
                         "colour table"},
-        InvalidSpecCase{"OversizedPalette",
+        UnusableImageCase{"OversizedPalette",
                         [](pdf::ImageSpec& s) {
                             s.space = pdf::ColorSpace::Indexed;
                             s.components = 1;
                             s.palette.assign(257 * 3, 0);
                         },
                         "colour table"},
-        InvalidSpecCase{"DecodeTooShort", [](pdf::ImageSpec& s) { s.decode = {0, 1}; }, "Decode"},
-        InvalidSpecCase{"EmptyLabRange",
+        UnusableImageCase{"DecodeTooShort", [](pdf::ImageSpec& s) { s.decode = {0, 1}; }, "Decode"},
+        UnusableImageCase{"EmptyLabRange",
                         [](pdf::ImageSpec& s) {
                             s.space = pdf::ColorSpace::Lab;
                             s.labRange[1] = s.labRange[0];
                         },
                         "Lab"}),
-    [](const testing::TestParamInfo<InvalidSpecCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<UnusableImageCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

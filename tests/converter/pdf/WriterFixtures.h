@@ -18,7 +18,7 @@ struct TestImage {
     size_t alphaRowBytes() const;
 };
 
-// A spec for a `width` x `height` image on a page of the same size in points.
+// An image description for a `width` x `height` image on a page of the same size in points.
 pdf::ImageSpec makeSpec(pdf::ColorSpace space, int bits, uint32_t width, uint32_t height);
 // Fills color (and alpha when spec.hasAlpha) with a deterministic mix of gradients and noise;
 // Indexed samples stay within the palette.
