@@ -4,6 +4,7 @@
 #include "deflate/Deflate.h"
 #include "psd/PackBits.h"
 
+#include <cstdint>
 #include <string>
 
 namespace psd {
@@ -50,6 +51,7 @@ std::vector<uint8_t> decodeLayerChannel(common::Reader data, const ChannelGeomet
     const uint64_t size = rowBytes * g.height;
     if (compression > 3) damaged("unknown compression " + std::to_string(compression));
     if (size == 0) return {};  // an empty layer stores only the compression field
+    if (size > SIZE_MAX / 2) damaged("a layer is too large to decode on this computer");
     if (compression == 0 && data.remaining() < size) damaged("a raw channel is shorter than its layer");
     if (compression == 1) {
         const unsigned countSize = g.isPsb ? 4 : 2;
