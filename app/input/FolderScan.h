@@ -55,5 +55,8 @@ bool HasInvalidChars(const QString& name);
 // Scans `folder` (no trailing separator, as the folder picker returns it) and appends to `list`
 // every file matching `pattern` whose name does not begin with "~", that opens as an existing
 // file and is not hidden, as NormalizePath(folder + separator + name), folder by folder in level
-// order. Throws FolderScanError when the list cannot be read or appended to.
+// order. A folder whose files cannot be listed (other than for lack of permission or because it
+// vanished, which only leaves it out) does not stop the others: every file found is appended,
+// then FolderScanError is thrown for the first such folder, with line 122. A failure while
+// appending throws FolderScanError with line 132.
 void AddFolderFiles(FileListView& list, const QString& folder, const QString& pattern);

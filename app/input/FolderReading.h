@@ -1,0 +1,43 @@
+#pragma once
+// The file-system reads of the folder scan, kept thin and fast: one pass over a folder's
+// entries, the identity of a folder (so that a folder met again through a link is recognised),
+// and the existence test of a file. Folder failures are thrown as AppError with the number the
+// scan sorts them by: 70 the folder may not be read, 76 it is gone (or no longer a folder),
+// 75 anything else.
+
+#include <QString>
+#include <QHashFunctions>
+#include <functional>
+
+struct FolderIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    friend bool operator==(const FolderIdentity&, const FolderIdentity&) = default;
+};
+
+inline size_t qHash(const FolderIdentity& id, size_t seed = 0)
+{
+    return qHashMulti(seed, id.device, id.inode);
+}
+
+// The longest name and path the file system takes (NAME_MAX, PATH_MAX; MAX_PATH on Windows).
+int MaxNameLength();
+int MaxPathLength();
+
+// The length of `path` as the file system counts it (bytes of its encoded form).
+int EncodedLength(const QString& path);
+
+// The identity of an existing folder, links followed.
+FolderIdentity IdentifyFolder(const QString& folder);
+
+// Calls `visit` with the name and identity of every sub-folder of `folder`, links to folders
+// included, in the file system's order. Sub-folders visited before a failure stay visited.
+void ForEachSubFolder(const QString& folder,
+                      const std::function<void(const QString& name, const FolderIdentity& id)>& visit);
+
+// Calls `visit` with every entry name of `folder` except "." and "..", in the file system's order.
+void ForEachEntryName(const QString& folder, const std::function<void(const QString& name)>& visit);
+
+// True when `path` is a regular file (links followed) that opens read-only. Never throws and
+// never blocks: a pipe or device is not opened at all.
+bool OpensAsRegularFile(const QString& path);
