@@ -21,25 +21,26 @@ int ShiftState(Qt::KeyboardModifiers modifiers)
 
 class ListView1Router : public QObject {
 public:
-    explicit ListView1Router(Form1& form) : QObject(&form), form_(form)
+    explicit ListView1Router(Form1& form)
+        : QObject(&form), form_(form), list_(form.ListView1()), viewport_(list_->viewport())
     {
-        FileListView* list = form.ListView1();
-        list->installEventFilter(this);
-        list->viewport()->installEventFilter(this);
-        QObject::connect(list, &QTreeWidget::itemPressed, this,
+        list_->installEventFilter(this);
+        viewport_->installEventFilter(this);
+        QObject::connect(list_, &QTreeWidget::itemPressed, this,
                          [this](QTreeWidgetItem* item) { form_.ListView1_ItemClick(item); });
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        FileListView* list = form_.ListView1();
-        if (watched == list && event->type() == QEvent::KeyPress) {
+        // Only the list's own widgets are asked; the window may be half torn down when its
+        // children get their last events.
+        if (watched == list_ && event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
             form_.ListView1_KeyDown(ListKeyCode(key->key()), ShiftState(key->modifiers()));
             return false;
         }
-        if (watched != list->viewport())
+        if (watched != viewport_)
             return false;
         switch (event->type()) {
         case QEvent::MouseButtonPress: {
@@ -74,6 +75,8 @@ protected:
 
 private:
     Form1& form_;
+    FileListView* list_;
+    QWidget* viewport_;
 };
 }  // namespace
 

@@ -1,0 +1,180 @@
+// "Add All PSD File(s) In Folder": the prompt and the picker with the remembered answers, the
+// pattern built from the typed extension, the hourglass while the tree is scanned, and how a
+// failure of the scan is reported.
+#include "AddingFixture.h"
+
+#include "shell/Pointer.h"
+#include "shell/Settings.h"
+
+#include <QPushButton>
+#include <QSet>
+#include <QTest>
+#include <cerrno>
+
+namespace {
+const QString ExtensionPrompt =
+    "Enter file extension to load:\r\r(* for all files, txt for all txt files, doc for all doc files, etc.)";
+
+class AddAll : public AddingFixture {
+protected:
+    void SetUp() override
+    {
+        AddingFixture::SetUp();
+        top = native(files.folder("docs"));
+        files.file("docs/a.psd");
+        files.file("docs/B.PSD");
+        files.file("docs/notes.txt");
+        files.file("docs/~temp.psd");
+        files.file("docs/.hidden.psd");
+        files.file("docs/sub/c.psd");
+        files.file("docs/sub/deep/d.psd");
+    }
+    void clickAddAll(const QString& extension, const QString& folder)
+    {
+        desktop.promptAnswers.push_back(extension);
+        desktop.folderAnswers.push_back(folder);
+        QTest::mouseClick(form->PushButton4(), Qt::LeftButton);
+    }
+    QString inTop(const QString& relative) const { return native(top + "/" + relative); }
+    QString top;
+};
+
+TEST_F(AddAll, FirstUseOffersPsdAndNoFolderThenListsTheTreeLevelByLevelAndRemembersBoth)
+{
+    list().add("/before.psd");
+    clickAddAll("psd", top);
+
+    ASSERT_EQ(desktop.prompts.size(), 1u);
+    EXPECT_EQ(desktop.prompts[0].prompt, ExtensionPrompt);
+    EXPECT_EQ(desktop.prompts[0].title, ApplicationTitle());
+    EXPECT_EQ(desktop.prompts[0].preset, "psd");
+    ASSERT_EQ(desktop.folderRequests.size(), 1u);
+    EXPECT_EQ(desktop.folderRequests[0].prompt, "Please select folder:");
+    EXPECT_EQ(desktop.folderRequests[0].initialFolder, "");
+
+    // Matching ignores case; "~" names and hidden files stay out; the top folder's files (in
+    // the file system's order) come before the sub-folder's, and those before the deeper one's.
+    const QStringList texts = list().texts();
+    ASSERT_EQ(texts.size(), 5) << texts.join("\n").toStdString();
+    EXPECT_EQ(texts[0], "/before.psd");
+    EXPECT_EQ((QSet<QString>{texts[1], texts[2]}), (QSet<QString>{inTop("a.psd"), inTop("B.PSD")}));
+    EXPECT_EQ(texts[3], inTop("sub/c.psd"));
+    EXPECT_EQ(texts[4], inTop("sub/deep/d.psd"));
+
+    EXPECT_EQ(ReadSetting(SettingsKey::Extension, "?"), "psd");
+    EXPECT_EQ(ReadSetting(SettingsKey::LastFolder, "?"), top);
+    EXPECT_EQ(form->MousePointer(), Pointer::Default);
+    EXPECT_TRUE(desktop.messages.empty());
+}
+
+TEST_F(AddAll, TheNextClickOffersTheRememberedExtensionAndFolder)
+{
+    clickAddAll("TXT", top);
+    EXPECT_EQ(list().texts(), QStringList{inTop("notes.txt")});
+    clickAddAll("psd", "");
+    ASSERT_EQ(desktop.prompts.size(), 2u);
+    EXPECT_EQ(desktop.prompts[1].preset, "TXT");
+    ASSERT_EQ(desktop.folderRequests.size(), 2u);
+    EXPECT_EQ(desktop.folderRequests[1].initialFolder, top);
+}
+
+TEST_F(AddAll, TheTypedExtensionMakesThePatternAsTyped)
+{
+    struct Case {
+        const char* typed;
+        QStringList expected;  // sorted
+    };
+    const std::vector<Case> cases{
+        {"TXT", {inTop("notes.txt")}},
+        {"*", {inTop("B.PSD"), inTop("a.psd"), inTop("notes.txt"), inTop("sub/c.psd"), inTop("sub/deep/d.psd")}},
+        {".psd", {}},  // the pattern "*..psd" matches no ordinary name
+        {"ps?", {inTop("B.PSD"), inTop("a.psd"), inTop("sub/c.psd"), inTop("sub/deep/d.psd")}},
+    };
+    for (const Case& c : cases) {
+        list().clearEntries();
+        clickAddAll(c.typed, top);
+        QStringList texts = list().texts();
+        texts.sort();
+        EXPECT_EQ(texts, c.expected) << c.typed;
+        EXPECT_EQ(ReadSetting(SettingsKey::Extension, "?"), c.typed);
+    }
+    EXPECT_TRUE(desktop.messages.empty());
+}
+
+TEST_F(AddAll, CancellingThePromptOrThePickerAddsNothingAndKeepsWhatWasRemembered)
+{
+    WriteSetting(SettingsKey::Extension, "tif");
+    WriteSetting(SettingsKey::LastFolder, "/earlier");
+    list().add("/kept.psd");
+
+    // An emptied answer is a cancel: no picker, the extension stays.
+    desktop.promptAnswers.push_back("");
+    QTest::mouseClick(form->PushButton4(), Qt::LeftButton);
+    EXPECT_TRUE(desktop.folderRequests.empty());
+    EXPECT_EQ(ReadSetting(SettingsKey::Extension, "?"), "tif");
+
+    // A cancelled picker: the new extension is kept, the folder is not.
+    clickAddAll("psd", "");
+    ASSERT_EQ(desktop.folderRequests.size(), 1u);
+    EXPECT_EQ(desktop.folderRequests[0].initialFolder, "/earlier");
+    EXPECT_EQ(ReadSetting(SettingsKey::Extension, "?"), "psd");
+    EXPECT_EQ(ReadSetting(SettingsKey::LastFolder, "?"), "/earlier");
+
+    EXPECT_EQ(list().texts(), QStringList{"/kept.psd"});
+    EXPECT_EQ(form->MousePointer(), Pointer::Default);
+    EXPECT_TRUE(desktop.messages.empty());
+    EXPECT_EQ(desktop.unscripted, 0);
+}
+
+TEST_F(AddAll, TheSameFolderTwiceListsEveryFileTwice)
+{
+    clickAddAll("txt", top);
+    clickAddAll("txt", top);
+    EXPECT_EQ(list().texts(), (QStringList{inTop("notes.txt"), inTop("notes.txt")}));
+}
+
+TEST_F(AddAll, DuringTheScanTheHourglassShowsAndRemovalAndClearingAreRefused)
+{
+    list().add("/one.psd");
+    list().add("/two.psd");
+    SetScanPumpIntervalMs(0);
+    int pumpsDuringScan = 0;
+    int hourglassSeen = 0;
+    desktop.onPump = [&] {
+        ++pumpsDuringScan;
+        if (form->MousePointer() == Pointer::Hourglass)
+            ++hourglassSeen;
+        list().setCurrentItem(list().topLevelItem(0));
+        QTest::keyClick(&list(), Qt::Key_Delete);
+        const QPoint row = list().visualItemRect(list().topLevelItem(0)).center();
+        QTest::mouseDClick(list().viewport(), Qt::LeftButton, Qt::NoModifier, row);
+        QTest::mouseClick(form->PushButton6(), Qt::LeftButton);
+    };
+    clickAddAll("txt", top);
+    desktop.onPump = nullptr;
+
+    EXPECT_GT(pumpsDuringScan, 0);
+    EXPECT_EQ(hourglassSeen, pumpsDuringScan);
+    EXPECT_EQ(list().texts(), (QStringList{"/one.psd", "/two.psd", inTop("notes.txt")}));
+    EXPECT_EQ(form->MousePointer(), Pointer::Default);
+}
+
+TEST_F(AddAll, AFolderThatFailsToBeListedIsReportedAtTheScansLineAndThePointerComesBack)
+{
+    const QString broken = inTop("sub");
+    SetFolderReadFault([broken](const QString& folder) {
+        return QDir::cleanPath(folder) == QDir::cleanPath(broken) ? EIO : 0;
+    });
+    clickAddAll("psd", top);
+
+    bool reportedAtListingLine = false;
+    for (const auto& report : reports()) {
+        if (report.text.contains("in Velloran2021/08/31.Form1.PushButton4_Click at line 122"))
+            reportedAtListingLine = true;
+    }
+    EXPECT_TRUE(reportedAtListingLine) << desktop.messageTexts().join("\n---\n").toStdString();
+    // The readable folders still gave their files.
+    EXPECT_TRUE(list().texts().contains(inTop("a.psd")));
+    EXPECT_EQ(form->MousePointer(), Pointer::Default);
+}
+}  // namespace
