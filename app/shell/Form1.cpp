@@ -30,7 +30,12 @@ Form1::Form1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::Form1>
     connectHandlers();
 }
 
-Form1::~Form1() = default;
+Form1::~Form1()
+{
+    // Hide while the controls are still reachable: hiding a shown window sends events that
+    // handlers of the list answer, and after this body those handlers could no longer reach it.
+    hide();
+}
 
 FileListView* Form1::ListView1() const { return ui_->ListView1; }
 TextProgressBar* Form1::ProgressBar1() const { return ui_->ProgressBar1; }
@@ -86,6 +91,7 @@ void Form1::connectHandlers()
     });
     connect(Text1(), &QLineEdit::textChanged, this, [this] { Text1_Change(); });
     connect(PushButton9(), &QPushButton::clicked, this, [this] { PushButton9_Click(); });
+    connect(PushButton7(), &QPushButton::clicked, this, [this] { PushButton7_Click(); });
     connect(PushButton1(), &QPushButton::clicked, this, [this] { PushButton1_Click(); });
     connect(PushButton4(), &QPushButton::clicked, this, [this] { PushButton4_Click(); });
     connect(PushButton6(), &QPushButton::clicked, this, [this] { PushButton6_Click(); });
@@ -93,6 +99,7 @@ void Form1::connectHandlers()
         [this](const QMimeData* data, Qt::DropActions& effect) { ListView1_OLEDragOver(data, effect); },
         [this](const QMimeData* data, Qt::DropActions& effect) { ListView1_OLEDragDrop(data, effect); });
     ConnectListView1Handlers(*this);
+    connect(PushButton2(), &QPushButton::clicked, this, [this] { PushButton2_Click(); });
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event)

@@ -53,6 +53,11 @@ public:
 
     // Start-up: dresses the window and restores the user's choices before it is shown.
     void Form_Load();
+    // Shut-down: ends the program at once, also in the middle of a run. Leaves `Cancel` unset.
+    void Form_Unload(int& Cancel);
+
+    // "Load Sample/Example Files": appends the recorded example documents.
+    void PushButton7_Click();
 
     // Pointer handlers: an arrow over the background and frames, a hand over push buttons,
     // and never a change while the hourglass shows.
@@ -60,6 +65,10 @@ public:
     void Frame1_MouseMove();
     void Frame4_MouseMove();
     void PushButton_MouseMove();
+
+    // The batch run: every listed file becomes a PDF. True while a run is under way.
+    void PushButton2_Click();
+    bool IsConverting = false;
 
     // Adding files: picked in the open-file dialog, all of one kind in a folder, dropped.
     CommonDialog& CommonDialog1() { return commonDialog1_; }
@@ -89,6 +98,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Closing the window runs Form_Unload.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void applyDesignedLook();

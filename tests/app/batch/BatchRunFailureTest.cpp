@@ -1,0 +1,90 @@
+// A run in which files fail still ends with "Done.", names every failed file with the converter's
+// reason, leaves the list as it was and never loses an older result or an input.
+#include "BatchRunFixture.h"
+
+#include "conversion/ConversionTestSeams.h"
+#include "input/FileListView.h"
+#include "support/TinyPsd.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+QByteArray contentOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST_F(BatchRunFixture, FailedFilesAreListedAfterDoneAndOlderResultsStay)
+{
+    const QString good = document("good.psd");
+    const QString corrupt = tree.file("corrupt.psd", "this is no Photoshop document");
+    const QString olderOfCorrupt = tree.file("corrupt.pdf", "older result");
+    const QString vanished = tree.at("vanished.psd");
+    const QStringList inputs{good, corrupt, vanished};
+    list(inputs);
+    besideInputs();
+    pressStart();
+
+    ASSERT_EQ(desktop.messages.size(), 1u);
+    const QString message = desktop.messages[0].text;
+    EXPECT_TRUE(message.startsWith("Done.\n\n2 of 3 files could not be converted:")) << message.toStdString();
+    EXPECT_TRUE(message.contains("\ncorrupt.psd: not a Photoshop document")) << message.toStdString();
+    EXPECT_TRUE(message.contains("\nvanished.psd: ")) << message.toStdString();
+    EXPECT_FALSE(message.contains("good.psd"));
+    EXPECT_TRUE(IsValidPdf(tree.at("good.pdf")));
+    EXPECT_EQ(contentOf(olderOfCorrupt), "older result");
+    EXPECT_FALSE(QFileInfo::exists(tree.at("vanished.pdf")));
+    EXPECT_EQ(form->ListView1()->texts(), inputs);
+}
+
+TEST_F(BatchRunFixture, AnOutputFolderThatCannotBeWrittenFailsEveryFile)
+{
+    // Even root cannot create files in /proc, so this stays a real refusal on any machine.
+    list({document("x.psd"), document("y.psd")});
+    intoFolder("/proc/");
+    pressStart();
+    ASSERT_EQ(desktop.messages.size(), 1u);
+    EXPECT_TRUE(desktop.messages[0].text.startsWith("Done.\n\n2 of 2 files could not be converted:"))
+        << desktop.messages[0].text.toStdString();
+}
+
+TEST_F(BatchRunFixture, AConverterThatCannotStartFailsEveryFileWithItsReason)
+{
+    SetConverterBytesForTests(QByteArray("\x7f" "ELF but not a program at all", 29));
+    list({document("a.psd"), document("b.psd")});
+    besideInputs();
+    pressStart();
+    ASSERT_EQ(desktop.messages.size(), 1u);
+    const QString message = desktop.messages[0].text;
+    EXPECT_TRUE(message.startsWith("Done.\n\n2 of 2 files could not be converted:")) << message.toStdString();
+    EXPECT_EQ(message.count("the converter could not be started"), 2) << message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(tree.at("a.pdf")));
+}
+
+TEST_F(BatchRunFixture, AnInputThatWouldBeItsOwnResultIsSkippedAndKept)
+{
+    const QString pdfInput = tree.file("already.pdf", "%PDF-1.4 the user's own document");
+    list({pdfInput, document("fine.psd")});
+    besideInputs();
+    pressStart();
+    EXPECT_EQ(contentOf(pdfInput), "%PDF-1.4 the user's own document");
+    ASSERT_EQ(desktop.messages.size(), 1u);
+    EXPECT_TRUE(desktop.messages[0].text.contains("already.pdf: the result would replace the document itself"));
+    EXPECT_TRUE(IsValidPdf(tree.at("fine.pdf")));
+    EXPECT_EQ(commands.size(), 1u) << "the converter never sees the skipped entry";
+}
+
+TEST_F(BatchRunFixture, AConverterThatClaimsSuccessWithoutOutputCountsAsFailed)
+{
+    SetConverterBytesForTests("#!/bin/sh\nexit 0\n");
+    const QString older = tree.file("quiet.pdf", "older result");
+    list({document("quiet.psd")});
+    besideInputs();
+    pressStart();
+    ASSERT_EQ(desktop.messages.size(), 1u);
+    EXPECT_TRUE(desktop.messages[0].text.contains("quiet.psd: the converter reported success but wrote no PDF"));
+    EXPECT_EQ(contentOf(older), "older result");
+}
+}  // namespace
