@@ -2,6 +2,7 @@
 #include "shell/Form1.h"
 
 #include "conversion/PathHelpers.h"
+#include "editing/SampleFiles.h"
 #include "input/FileListView.h"
 #include "platform/Platform.h"
 #include "shell/AppError.h"
@@ -12,6 +13,7 @@
 #include "shell/Settings.h"
 #include "shell/SkinFramework.h"
 
+#include <QCloseEvent>
 #include <QDir>
 #include <QGroupBox>
 #include <QIcon>
@@ -53,6 +55,12 @@ void Form1::Form_Load()
         if (draw == 7)
             platform().openUrl(QUrl(HomePageAddress));
     });
+    // The sample list is recorded once; an empty record (no sample found) counts as none, so it
+    // is tried twice now and again at the next start.
+    if (trap.test(108, [&] { return ReadSetting(SettingsKey::Snapshot, QString()).isEmpty(); }))
+        trap.step(108, [&] { RecordSampleFiles(); });
+    if (trap.test(128, [&] { return ReadSetting(SettingsKey::Snapshot, QString()).isEmpty(); }))
+        trap.step(128, [&] { RecordSampleFiles(); });
     trap.step(130, [&] {
         setWindowTitle(ProductName);
         setWindowIcon(QIcon(QStringLiteral(":/velloran.png")));
@@ -70,4 +78,22 @@ void Form1::Form_Load()
         trap.step(144, [&] { Frame4()->setEnabled(true); });
     else
         trap.step(146, [&] { Frame4()->setEnabled(false); });
+}
+
+void Form1::Form_Unload(int& Cancel)
+{
+    // Nothing is saved or waited for: every choice is stored as it is made, and a converter
+    // that a run started finishes on its own.
+    (void)Cancel;
+    platform().endProgram();
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    int cancel = 0;
+    Form_Unload(cancel);
+    if (cancel)
+        event->ignore();
+    else
+        event->accept();
 }

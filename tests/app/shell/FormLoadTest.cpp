@@ -1,6 +1,8 @@
 // Start-up: the caption, the list's column, the pointer file, the occasional home page, and the
 // output choice restored from the store by its default and Boolean rules.
+#include "editing/SampleFiles.h"
 #include "input/FileListView.h"
+#include "platform/Platform.h"
 #include "platform/ScriptedPlatform.h"
 #include "shell/ApplicationIdentity.h"
 #include "shell/Form1.h"
@@ -12,6 +14,11 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
@@ -130,6 +137,67 @@ TEST_F(FormLoad, HomePageOpensOnlyOnTheDrawOfSeven)
         form.Form_Load();
         EXPECT_EQ(desktop.openedUrls.size(), c.opens ? 1u : 0u) << c.draw;
     }
+}
+
+TEST_F(FormLoad, FirstStartRecordsTheSamplesAndLaterStartsLeaveTheRecordAlone)
+{
+    const QString poster = tree.file("Samples/poster.psd", "8BPS");
+    {
+        Form1 form;
+        form.Form_Load();
+    }
+    const QString stored = ReadSetting(SettingsKey::Snapshot, QString());
+    EXPECT_EQ(UnscrambleText(stored, SampleListKey), poster);
+
+    tree.file("Samples/added-later.psd", "8BPS");
+    Form1 form;
+    form.Form_Load();
+    EXPECT_EQ(ReadSetting(SettingsKey::Snapshot, QString()), stored);
+    EXPECT_TRUE(desktop.messages.empty());
+}
+
+TEST_F(FormLoad, EmptySamplesFolderIsRecordedAgainAtTheNextStart)
+{
+    tree.folder("Samples");
+    {
+        Form1 form;
+        form.Form_Load();
+    }
+    EXPECT_EQ(ReadSetting(SettingsKey::Snapshot, QString("<missing>")), "") << "recorded as empty";
+    const QString page = tree.file("Samples/page.psd", "8BPS");
+    Form1 form;
+    form.Form_Load();
+    EXPECT_EQ(UnscrambleText(ReadSetting(SettingsKey::Snapshot, QString()), SampleListKey), page);
+}
+
+TEST_F(FormLoad, ClosingTheWindowEndsTheProgramOnce)
+{
+    Form1 form;
+    form.Form_Load();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_TRUE(form.close());
+    EXPECT_EQ(desktop.endProgramCalls, 1);
+}
+
+TEST(FormUnload, RealPlatformEndsTheProcessInTheMiddleOfAWait)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Form1 form;
+            form.show();
+            // A handler waits in a nested loop, as the batch run does while the converter
+            // works; the window is closed meanwhile, and the wait must never come to its end.
+            QTimer::singleShot(0, &form, [&] { form.close(); });
+            QElapsedTimer waited;
+            waited.start();
+            while (waited.elapsed() < 5000)
+                platform().pumpEvents();
+            std::fputs("the wait ran to its end after the close\n", stderr);
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ApplicationTitle, DropsTheLastWordThenShortensWordByWordBeyondForty)
