@@ -8,6 +8,7 @@
 #include "common/ByteSource.h"
 #include "common/FormatError.h"
 #include "psd/PageReader.h"
+#include "psd/RowConverter.h"
 
 #include <gtest/gtest.h>
 
@@ -455,6 +456,26 @@ TEST(ReaderDetails, DamagedLayerSectionFallsBackOnTheComposite) {
     EXPECT_NE(reader.document().layerSectionProblem.find("damaged"), std::string::npos)
         << reader.document().layerSectionProblem;
     EXPECT_EQ(reader.nextBand(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DisplayCurve, FollowsTheSrgbCurveWithinOneCodeAndNeverFalls) {
+    uint16_t previous = 0;
+    int worst = 0;
+    for (int i = 0; i <= 1000000; ++i) {
+        const float linear = float(i) / 1000000.0f;
+        const uint16_t v = psd::linearToDisplay16(linear);
+        worst = std::max(worst, std::abs(int(v) - int(display16(linear))));
+        EXPECT_GE(v, previous) << linear;
+        previous = v;
+    }
+    EXPECT_LE(worst, 1);
+    EXPECT_EQ(psd::linearToDisplay16(-3.0f), 0);
+    EXPECT_EQ(psd::linearToDisplay16(7.0f), 65535);
+    EXPECT_EQ(psd::linearToDisplay16(std::nanf("")), 0);
 }
 
 }  // namespace
