@@ -92,7 +92,6 @@ void Form1::connectHandlers()
     connect(Text1(), &QLineEdit::textChanged, this, [this] { Text1_Change(); });
     connect(PushButton9(), &QPushButton::clicked, this, [this] { PushButton9_Click(); });
     connect(PushButton7(), &QPushButton::clicked, this, [this] { PushButton7_Click(); });
-    connect(PushButton7(), &QPushButton::clicked, this, [this] { PushButton7_Click(); });
     connect(PushButton1(), &QPushButton::clicked, this, [this] { PushButton1_Click(); });
     connect(PushButton4(), &QPushButton::clicked, this, [this] { PushButton4_Click(); });
     connect(PushButton6(), &QPushButton::clicked, this, [this] { PushButton6_Click(); });

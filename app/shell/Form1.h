@@ -58,11 +58,6 @@ public:
 
     // "Load Sample/Example Files": appends the recorded example documents.
     void PushButton7_Click();
-    // Shut-down: ends the program at once, also in the middle of a run. Leaves `Cancel` unset.
-    void Form_Unload(int& Cancel);
-
-    // "Load Sample/Example Files": appends the recorded example documents.
-    void PushButton7_Click();
 
     // Pointer handlers: an arrow over the background and frames, a hand over push buttons,
     // and never a change while the hourglass shows.
@@ -103,8 +98,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // Closing the window runs Form_Unload.
-    void closeEvent(QCloseEvent* event) override;
     // Closing the window runs Form_Unload.
     void closeEvent(QCloseEvent* event) override;
 
