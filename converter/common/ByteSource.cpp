@@ -10,7 +10,7 @@ namespace common {
 
 void throwTruncated(uint64_t fileSize) {
     throw FormatError("truncated at byte " + std::to_string(fileSize) +
-                      " (the file ends early; it was probably not copied or saved completely)");
+                      " (the file ends early: it was not copied or saved completely; copy or save it again)");
 }
 
 void MemorySource::readAt(uint64_t offset, void* out, size_t count) const {

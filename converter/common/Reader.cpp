@@ -20,7 +20,7 @@ void Reader::require(uint64_t count, const char* what) const {
     // The region ends before the file does: a length inside the region is wrong.
     throw FormatError(std::string("damaged: ") + (what ? what : "a record") +
                       " runs past the end of its section at byte " + std::to_string(end_) +
-                      " (the file is corrupt)");
+                      " (the file is corrupt; use a backup copy or save it again from Photoshop)");
 }
 
 void Reader::fill(void* out, size_t count) {

@@ -26,7 +26,7 @@ CompositeDecoder::CompositeDecoder(const common::ByteSource& source, uint64_t se
     if (compression != 1)
         throw FormatError("unsupported compression " + std::to_string(compression) +
                           " of the flattened image (only raw and RLE are used by Photoshop; the "
-                          "file may be damaged)");
+                          "file may be damaged; use a backup copy or save it again from Photoshop)");
     rle_ = true;
     const unsigned countSize = header.isPsb ? 4 : 2;
     if (rows * countSize > in.remaining()) common::throwTruncated(source.size());
@@ -66,7 +66,8 @@ void CompositeDecoder::decodeRows(unsigned channel, uint32_t firstRow, uint32_t 
         if (!unpackBits(packed.data() + from, length, out + i * rowBytes, rowBytes))
             throw FormatError("damaged: compressed row " + std::to_string(firstRow + i) + " of channel " +
                               std::to_string(channel) + " of the flattened image does not decode "
-                              "to one row (the file is corrupt)");
+                              "to one row (the file is corrupt; "
+                                  "use a backup copy or save it again from Photoshop)");
     }
 }
 

@@ -14,7 +14,8 @@ using common::FormatError;
 namespace {
 
 [[noreturn]] void damaged(const std::string& what) {
-    throw FormatError("damaged layer data: " + what + " (the file is corrupt)");
+    throw FormatError("damaged layer data: " + what + " (the file is corrupt; "
+        "use a backup copy or save it again from Photoshop)");
 }
 
 // Undoes the per-row prediction Photoshop applies before ZIP compression: 8- and 16-bit

@@ -15,7 +15,8 @@ using common::Reader;
 namespace {
 
 [[noreturn]] void damaged(const std::string& what) {
-    throw FormatError("damaged layer data: " + what + " (the file is corrupt)");
+    throw FormatError("damaged layer data: " + what + " (the file is corrupt; "
+        "use a backup copy or save it again from Photoshop)");
 }
 
 struct Rect {

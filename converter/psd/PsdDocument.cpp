@@ -15,7 +15,9 @@ Document readDocument(const common::ByteSource& source, LayerPixels pixels) {
     if (doc.header.mode == ColorMode::Indexed) {
         if (colorDataLength < 768)
             throw common::FormatError("damaged: the colour table of this Indexed document has " +
-                                      std::to_string(colorDataLength) + " bytes instead of 768");
+                                      std::to_string(colorDataLength) +
+                                      " bytes instead of 768 (the file is corrupt; use a backup copy or "
+                                      "save it again from Photoshop)");
         doc.colorModeData.resize(768);
         colorData.read(doc.colorModeData.data(), 768);
     }

@@ -57,7 +57,8 @@ Header readHeader(common::Reader& in) {
     const uint16_t version = in.u16();
     if (version != 1 && version != 2)
         throw FormatError("unsupported Photoshop file version " + std::to_string(version) +
-                          " (only PSD version 1 and PSB version 2 exist; the file may be damaged)");
+                          " (only PSD version 1 and PSB version 2 exist; the file may be damaged; "
+                              "use a backup copy or save it again from Photoshop)");
     h.isPsb = version == 2;
     in.skip(6);  // reserved
     h.channels = in.u16();
@@ -68,11 +69,11 @@ Header readHeader(common::Reader& in) {
 
     if (h.channels < 1 || h.channels > 56)
         throw FormatError("damaged header: " + std::to_string(h.channels) +
-                          " channels (a document has 1 to 56)");
+                          " channels (a document has 1 to 56; the file is corrupt)");
     const uint32_t limit = h.isPsb ? 300000 : 30000;
     if (h.width == 0 || h.height == 0)
         throw FormatError("damaged header: the image is " + std::to_string(h.width) + " x " +
-                          std::to_string(h.height) + " pixels (it has no pixels)");
+                          std::to_string(h.height) + " pixels (it has no pixels; the file is corrupt)");
     if (h.width > limit || h.height > limit)
         throw FormatError("damaged header: the image is " + std::to_string(h.width) + " x " +
                           std::to_string(h.height) + " pixels, more than the " +
@@ -83,12 +84,14 @@ Header readHeader(common::Reader& in) {
                           " (Photoshop documents have 1, 8, 16 or 32 bits per channel)");
     if (!knownMode(mode))
         throw FormatError("unsupported colour mode " + std::to_string(mode) +
-                          " (not one Photoshop writes; the file may be damaged)");
+                          " (not one Photoshop writes; the file may be damaged; "
+                              "use a backup copy or save it again from Photoshop)");
     h.mode = static_cast<ColorMode>(mode);
     if (!depthAllowed(h.mode, h.depth))
         throw FormatError(std::string("unsupported colour mode: ") + colorModeName(h.mode) + " at " +
                           std::to_string(h.depth) + " bits per channel (Photoshop does not save "
-                          "this combination; the file may be damaged)");
+                          "this combination; the file may be damaged; "
+                              "use a backup copy or save it again from Photoshop)");
     return h;
 }
 
