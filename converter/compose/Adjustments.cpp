@@ -1,0 +1,303 @@
+#include "compose/Adjustments.h"
+
+#include "compose/BlendModes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+namespace compose {
+
+namespace {
+
+struct Bytes {
+    const std::vector<uint8_t>& d;
+    size_t pos = 0;
+    bool has(size_t n) const { return pos + n <= d.size(); }
+    int u8() { return has(1) ? d[pos++] : 0; }
+    int u16() {
+        if (!has(2)) { pos = d.size(); return 0; }
+        const int v = d[pos] << 8 | d[pos + 1];
+        pos += 2;
+        return v;
+    }
+    int i16() { return int16_t(uint16_t(u16())); }
+    uint32_t u32() { return uint32_t(u16()) << 16 | uint32_t(u16()); }
+    float f32() {
+        const uint32_t bits = u32();
+        float f;
+        std::memcpy(&f, &bits, 4);
+        return std::isfinite(f) ? f : 0.0f;
+    }
+};
+
+std::vector<float> tableOf(const std::function<double(double)>& f) {
+    std::vector<float> t(Adjustment::kTableSize);
+    for (int i = 0; i < Adjustment::kTableSize; ++i)
+        t[i] = float(std::clamp(f(double(i) / (Adjustment::kTableSize - 1)), 0.0, 1.0));
+    return t;
+}
+
+float lookup(const std::vector<float>& t, float v) {
+    const float x = std::clamp(v, 0.0f, 1.0f) * (Adjustment::kTableSize - 1);
+    const int i = std::min(int(x), Adjustment::kTableSize - 2);
+    const float f = x - float(i);
+    return t[i] + (t[i + 1] - t[i]) * f;
+}
+
+// Levels: 29 records of input black, input white, output black, output white (0..255) and
+// gamma * 100; the first for all channels, then one per channel.
+std::optional<Adjustment> levels(Bytes in, int channels) {
+    in.u16();  // version
+    Adjustment a;
+    a.tables.resize(channels);
+    for (int r = 0; r <= channels && in.has(10); ++r) {
+        const double inBlack = in.u16(), inWhite = in.u16(), outBlack = in.u16(), outWhite = in.u16();
+        const double gamma = std::clamp(in.u16() / 100.0, 0.01, 9.99);
+        if (inBlack == 0 && inWhite == 255 && outBlack == 0 && outWhite == 255 && gamma == 1.0) continue;
+        auto table = tableOf([=](double v) {
+            const double x = std::clamp((v * 255.0 - inBlack) / std::max(1.0, inWhite - inBlack), 0.0, 1.0);
+            return (outBlack + (outWhite - outBlack) * std::pow(x, 1.0 / gamma)) / 255.0;
+        });
+        (r == 0 ? a.master : a.tables[r - 1]) = std::move(table);
+    }
+    return a;
+}
+
+// A smooth curve through the points, as the Curves dialog draws it: a natural cubic spline,
+// flat beyond the first and last point.
+std::function<double(double)> splineThrough(std::vector<std::pair<double, double>> pts) {
+    std::sort(pts.begin(), pts.end());
+    pts.erase(std::unique(pts.begin(), pts.end(),
+                          [](const auto& a, const auto& b) { return a.first == b.first; }),
+              pts.end());
+    const size_t n = pts.size();
+    if (n == 0) return [](double v) { return v; };
+    if (n == 1) {
+        const double y = pts[0].second;
+        return [y](double) { return y; };
+    }
+    std::vector<double> x(n), y(n), m(n, 0.0);
+    for (size_t i = 0; i < n; ++i) x[i] = pts[i].first, y[i] = pts[i].second;
+    if (n > 2) {
+        // Second derivatives of the natural spline (tridiagonal system).
+        std::vector<double> c(n, 0.0), d(n, 0.0);
+        for (size_t i = 1; i + 1 < n; ++i) {
+            const double h0 = x[i] - x[i - 1], h1 = x[i + 1] - x[i];
+            const double rhs = 6.0 * ((y[i + 1] - y[i]) / h1 - (y[i] - y[i - 1]) / h0);
+            const double diag = 2.0 * (h0 + h1) - h0 * c[i - 1];
+            c[i] = h1 / diag;
+            d[i] = (rhs - h0 * d[i - 1]) / diag;
+        }
+        for (size_t i = n - 2; i >= 1; --i) m[i] = d[i] - c[i] * m[i + 1];
+    }
+    return [x, y, m](double v) {
+        if (v <= x.front()) return y.front();
+        if (v >= x.back()) return y.back();
+        size_t i = std::upper_bound(x.begin(), x.end(), v) - x.begin() - 1;
+        const double h = x[i + 1] - x[i], a = (x[i + 1] - v) / h, b = (v - x[i]) / h;
+        return a * y[i] + b * y[i + 1] + ((a * a * a - a) * m[i] + (b * b * b - b) * m[i + 1]) * h * h / 6.0;
+    };
+}
+
+// Curves: a flag byte, a version, a bit set of the curves stored (bit 0 all channels, bit n
+// channel n), then each curve's points as (output, input) pairs on 0..255.
+std::optional<Adjustment> curves(Bytes in, int channels, std::string& note) {
+    if (in.u8() != 0) {
+        note = "curves drawn as a free-hand map are not applied";
+        return std::nullopt;
+    }
+    in.u16();
+    const uint32_t set = in.u32();
+    Adjustment a;
+    a.tables.resize(channels);
+    for (int bit = 0; bit < 32; ++bit) {
+        if (!(set & (1u << bit))) continue;
+        const int count = in.u16();
+        std::vector<std::pair<double, double>> pts;
+        for (int i = 0; i < count && in.has(4); ++i) {
+            const double out = in.u16() / 255.0, input = in.u16() / 255.0;
+            pts.emplace_back(input, out);
+        }
+        if (bit > channels) continue;
+        auto table = tableOf(splineThrough(pts));
+        (bit == 0 ? a.master : a.tables[bit - 1]) = std::move(table);
+    }
+    return a;
+}
+
+// Brightness/contrast with the linear behaviour of Photoshop's legacy setting: brightness
+// shifts every value, contrast stretches around the stored mean.
+std::optional<Adjustment> brightnessContrast(Bytes in) {
+    const double brightness = in.i16(), contrast = in.i16(), mean = in.u16();
+    Adjustment a;
+    const double centre = (mean > 0 && mean < 255 ? mean : 127.5) / 255.0;
+    const double factor = contrast >= 0 ? 1.0 / std::max(0.01, 1.0 - contrast / 100.0) : 1.0 + contrast / 100.0;
+    a.master = tableOf([=](double v) { return (v + brightness / 255.0 - centre) * factor + centre; });
+    return a;
+}
+
+// Hue/saturation: version, colorize flag, padding, colorize hue/saturation/lightness, master
+// hue/saturation/lightness, then six colour ranges with their own settings.
+std::optional<Adjustment> hueSaturation(Bytes in, std::string& note) {
+    in.u16();
+    Adjustment a;
+    a.kind = Adjustment::Kind::HueSaturation;
+    a.colorize = in.u8() != 0;
+    in.u8();
+    const int ch = in.i16(), cs = in.i16(), cl = in.i16();
+    const int mh = in.i16(), ms = in.i16(), ml = in.i16();
+    a.hue = a.colorize ? ch : mh;
+    a.saturation = (a.colorize ? cs : ms) / 100.0;
+    a.lightness = (a.colorize ? cl : ml) / 100.0;
+    for (int r = 0; r < 6 && in.has(14); ++r) {
+        for (int i = 0; i < 4; ++i) in.i16();
+        const int h = in.i16(), s = in.i16(), l = in.i16();
+        if (!a.colorize && (h || s || l)) note = "hue/saturation settings for single colour ranges are not applied";
+    }
+    return a;
+}
+
+void rgbToHsl(const float* c, double& h, double& s, double& l) {
+    const double mx = std::max({c[0], c[1], c[2]}), mn = std::min({c[0], c[1], c[2]});
+    l = (mx + mn) / 2;
+    const double d = mx - mn;
+    if (d <= 1e-9) { h = s = 0; return; }
+    s = l > 0.5 ? d / (2 - mx - mn) : d / (mx + mn);
+    if (mx == c[0]) h = (c[1] - c[2]) / d + (c[1] < c[2] ? 6 : 0);
+    else if (mx == c[1]) h = (c[2] - c[0]) / d + 2;
+    else h = (c[0] - c[1]) / d + 4;
+    h *= 60;
+}
+
+double hueChannel(double p, double q, double t) {
+    if (t < 0) t += 1;
+    if (t > 1) t -= 1;
+    if (t < 1.0 / 6) return p + (q - p) * 6 * t;
+    if (t < 0.5) return q;
+    if (t < 2.0 / 3) return p + (q - p) * (2.0 / 3 - t) * 6;
+    return p;
+}
+
+void hslToRgb(double h, double s, double l, float* c) {
+    if (s <= 0) { c[0] = c[1] = c[2] = float(l); return; }
+    const double q = l < 0.5 ? l * (1 + s) : l + s - l * s, p = 2 * l - q, hh = h / 360.0;
+    c[0] = float(hueChannel(p, q, hh + 1.0 / 3));
+    c[1] = float(hueChannel(p, q, hh));
+    c[2] = float(hueChannel(p, q, hh - 1.0 / 3));
+}
+
+void applyHueSaturation(const Adjustment& a, float* c) {
+    if (a.colorize) {
+        const double l = luminosity(c);
+        hslToRgb(std::fmod(a.hue + 360.0, 360.0), std::clamp(a.saturation, 0.0, 1.0), l, c);
+    } else {
+        double h, s, l;
+        rgbToHsl(c, h, s, l);
+        h = std::fmod(h + a.hue + 360.0, 360.0);
+        s = a.saturation >= 0 ? s + (1 - s) * a.saturation * (s > 0 ? 1 : 0) : s * (1 + a.saturation);
+        hslToRgb(h, std::clamp(s, 0.0, 1.0), l, c);
+    }
+    for (int i = 0; i < 3; ++i) {
+        double v = c[i];
+        v = a.lightness >= 0 ? v + (1 - v) * a.lightness : v * (1 + a.lightness);
+        c[i] = float(std::clamp(v, 0.0, 1.0));
+    }
+}
+
+}  // namespace
+
+const char* Adjustment::unsupportedKind(const std::string& key) {
+    static const struct { const char* key; const char* name; } kinds[] = {
+        {"GdFl", "gradient fill layer"}, {"PtFl", "pattern fill layer"},
+        {"blnc", "color balance adjustment"}, {"selc", "selective color adjustment"},
+        {"mixr", "channel mixer adjustment"}, {"grdm", "gradient map adjustment"},
+        {"phfl", "photo filter adjustment"}, {"vibA", "vibrance adjustment"},
+        {"blwh", "black & white adjustment"}, {"clrL", "color lookup adjustment"},
+        {"hue ", "old-style hue/saturation adjustment"}, {"CgEd", nullptr},
+    };
+    for (const auto& k : kinds)
+        if (key == k.key) return k.name;
+    return nullptr;
+}
+
+std::optional<Adjustment> Adjustment::fromBlock(const std::string& key, const std::vector<uint8_t>& data,
+                                               int channels, std::string& note) {
+    Bytes in{data};
+    if (key == "levl") return levels(in, channels);
+    if (key == "curv") return curves(in, channels, note);
+    if (key == "brit") {
+        note = "brightness/contrast is painted with the legacy (linear) formula";
+        return brightnessContrast(in);
+    }
+    if (key == "hue2") return hueSaturation(in, note);
+    if (key == "nvrt") {
+        Adjustment a;
+        a.master = tableOf([](double v) { return 1.0 - v; });
+        return a;
+    }
+    if (key == "post") {
+        const int n = std::clamp(in.u16(), 2, 255);
+        Adjustment a;
+        a.master = tableOf([n](double v) { return std::min(double(n - 1), std::floor(v * n)) / (n - 1); });
+        return a;
+    }
+    if (key == "thrs") {
+        Adjustment a;
+        a.kind = Kind::Threshold;
+        a.level = std::clamp(in.u16(), 1, 255) / 255.0;
+        return a;
+    }
+    if (key == "expA") {
+        in.u16();
+        Adjustment a;
+        a.kind = Kind::Exposure;
+        a.exposure = in.f32();
+        a.offset = in.f32();
+        a.gamma = std::clamp(double(in.f32()), 0.01, 9.99);
+        return a;
+    }
+    return std::nullopt;
+}
+
+void Adjustment::apply(float* px, size_t count, int channels) const {
+    const int colour = channels;
+    switch (kind) {
+    case Kind::Tone:
+        for (size_t p = 0; p < count; ++p) {
+            float* c = px + p * colour;
+            for (int i = 0; i < colour; ++i) {
+                float v = c[i];
+                if (i < int(tables.size()) && !tables[i].empty()) v = lookup(tables[i], v);
+                if (!master.empty()) v = lookup(master, v);
+                c[i] = v;
+            }
+        }
+        break;
+    case Kind::HueSaturation:
+        if (colour < 3) break;  // hue and saturation mean nothing to one channel of gray
+        for (size_t p = 0; p < count; ++p) applyHueSaturation(*this, px + p * colour);
+        break;
+    case Kind::Threshold:
+        for (size_t p = 0; p < count; ++p) {
+            float* c = px + p * colour;
+            const float l = colour >= 3 ? luminosity(c) * (colour == 4 ? c[3] : 1.0f) : c[0];
+            const float v = l >= float(level) - 0.5f / 255.0f ? 1.0f : 0.0f;
+            for (int i = 0; i < colour; ++i) c[i] = (colour == 4 && i < 3) ? 1.0f : v;
+            if (colour == 4) c[3] = v;
+        }
+        break;
+    case Kind::Exposure:
+        // Exposure works on light, not on stored values: undo the display gamma, scale,
+        // offset, then apply the gamma setting and the display gamma again.
+        for (size_t i = 0; i < count * size_t(colour); ++i) {
+            double lin = std::pow(std::max(0.0f, px[i]), 2.2) * std::exp2(exposure) + offset;
+            lin = std::pow(std::clamp(lin, 0.0, 1.0), 1.0 / gamma);
+            px[i] = float(std::pow(lin, 1.0 / 2.2));
+        }
+        break;
+    }
+}
+
+}  // namespace compose

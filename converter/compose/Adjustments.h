@@ -1,0 +1,48 @@
+#pragma once
+// Adjustment layers computed from their stored parameters: levels, curves, brightness/
+// contrast, hue/saturation, invert, posterize, threshold and exposure. Each turns a pixel of
+// the image below into its adjusted colour; the compositor then mixes that in with the
+// layer's blend mode, opacity and mask.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace compose {
+
+class Adjustment {
+public:
+    enum class Kind { Tone, HueSaturation, Threshold, Exposure };
+
+    // Per-channel transfer curves (index 0 for every channel, 1.. for one channel each) as
+    // tables over 0..1; evaluated with linear interpolation.
+    static constexpr int kTableSize = 1024;
+
+    // Builds the adjustment from a tagged block; `key` is the block key ("levl", "curv", ...).
+    // Returns nullopt when the key is not an adjustment this painter computes. `note` gets
+    // a remark when parts of the parameters are not used.
+    static std::optional<Adjustment> fromBlock(const std::string& key, const std::vector<uint8_t>& data,
+                                               int channels, std::string& note);
+    // Whether `key` names an adjustment or fill that Photoshop computes and this painter does not.
+    static const char* unsupportedKind(const std::string& key);
+
+    // Adjusts `pixels` interleaved pixels of `channels` channels in place.
+    void apply(float* pixels, size_t count, int channels) const;
+
+    Kind kind = Kind::Tone;
+    // Tone: tables[c] for channel c (empty: unchanged), then `master` for all colour channels.
+    std::vector<std::vector<float>> tables;
+    std::vector<float> master;
+    // HueSaturation
+    bool colorize = false;
+    double hue = 0, saturation = 0, lightness = 0;
+    // Threshold: level 0..1
+    double level = 0.5;
+    // Exposure
+    double exposure = 0, offset = 0, gamma = 1;
+};
+
+}  // namespace compose

@@ -1,0 +1,203 @@
+#include "compose/Compositor.h"
+
+#include "compose/BlendRanges.h"
+#include "compose/LayerPixels.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace compose {
+
+namespace {
+
+// Dissolve shows or hides each pixel by comparing its coverage with a fixed noise value, so a
+// page comes out the same every time.
+float noiseAt(int32_t x, int32_t y) {
+    uint32_t h = uint32_t(x) * 0x9E3779B1u ^ uint32_t(y) * 0x85EBCA77u;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    h *= 0x297A2D39u;
+    h ^= h >> 15;
+    return float(h >> 8) / float(1u << 24);
+}
+
+}  // namespace
+
+Compositor::Compositor(const common::ByteSource& source, const psd::Header& header, int channels)
+    : source_(source), header_(header), channels_(channels) {
+    document_ = Rect{0, 0, int32_t(header.height), int32_t(header.width)};
+}
+
+void Compositor::warn(const LayerNode& node, const std::string& what) {
+    warnings_.push_back("layer \"" + node.name + "\": " + what);
+}
+
+Canvas Compositor::paint(const LayerTree& tree) {
+    Canvas canvas(document_, channels_);
+    paintList(tree.top, canvas, false);
+    return canvas;
+}
+
+bool Compositor::paintable(const LayerNode& node) {
+    if (!node.visible) return false;
+    if (node.kind == LayerKind::Unsupported) {
+        warn(node, node.unsupported + " cannot be painted; the page leaves this layer out (rasterize the layer in Photoshop, or save with Maximize Compatibility, to include it)");
+        return false;
+    }
+    return true;
+}
+
+void Compositor::paintList(const std::vector<LayerNode>& nodes, Canvas& dst, bool atop) {
+    for (size_t i = 0; i < nodes.size();) {
+        const LayerNode& base = nodes[i];
+        size_t end = i + 1;
+        while (end < nodes.size() && nodes[end].clipped) ++end;
+        // Layers clipped to a hidden or unpaintable base are not shown either.
+        if (!paintable(base)) {
+            i = end;
+            continue;
+        }
+        std::vector<const LayerNode*> clipped;
+        for (size_t j = i + 1; j < end; ++j)
+            if (paintable(nodes[j])) clipped.push_back(&nodes[j]);
+        if (clipped.empty() || base.kind == LayerKind::Adjustment) {
+            paintNode(base, dst, atop);
+        } else {
+            // A clipping group: the base layer's own image, the clipped layers painted only
+            // where it has coverage, then the whole mixed in with the base's mode and opacity.
+            Canvas group = layerImage(base, dst.rect);
+            for (const LayerNode* c : clipped) paintNode(*c, group, true);
+            composite(dst, group, base, atop);
+        }
+        i = end;
+    }
+}
+
+void Compositor::paintNode(const LayerNode& node, Canvas& dst, bool atop) {
+    if (node.kind == LayerKind::Adjustment) {
+        adjust(node, dst);
+    } else if (node.kind == LayerKind::Group && node.mode == BlendMode::PassThrough) {
+        paintPassThrough(node, dst, atop);
+    } else {
+        const Canvas image = layerImage(node, dst.rect);
+        if (!image.rect.empty()) composite(dst, image, node, atop);
+    }
+}
+
+std::vector<float> Compositor::maskOf(const LayerNode& node, const Rect& area) {
+    std::vector<std::string> notes;
+    std::vector<float> m = loadMaskCoverage(source_, header_, *node.record, area, notes);
+    for (const std::string& n : notes) warn(node, n);
+    return m;
+}
+
+Canvas Compositor::layerImage(const LayerNode& node, const Rect& area) {
+    Canvas image;
+    switch (node.kind) {
+    case LayerKind::Pixels:
+        image = loadLayerPixels(source_, header_, *node.record, intersect(area, document_), channels_);
+        break;
+    case LayerKind::SolidColor: {
+        Rect r = intersect(area, document_);
+        const MaskRecord& m = node.record->mask;
+        // Outside a mask whose surroundings hide, a fill paints nothing.
+        if (m.present && !m.disabled() && m.defaultColor == 0 && node.record->channel(-2)) r = intersect(r, m.rect);
+        image = Canvas(r, channels_);
+        for (size_t p = 0; p < image.alpha.size(); ++p) {
+            std::copy(node.color.begin(), node.color.begin() + channels_, image.color.begin() + p * channels_);
+            image.alpha[p] = 1.0f;
+        }
+        break;
+    }
+    case LayerKind::Group:
+        image = Canvas(area, channels_);
+        paintList(node.children, image, false);
+        break;
+    default: return image;
+    }
+    if (image.rect.empty()) return image;
+    const std::vector<float> mask = maskOf(node, image.rect);
+    const float fill = node.kind == LayerKind::Group ? 1.0f : node.fill;
+    for (size_t p = 0; p < image.alpha.size(); ++p) image.alpha[p] *= fill * (mask.empty() ? 1.0f : mask[p]);
+    return image;
+}
+
+void Compositor::paintPassThrough(const LayerNode& node, Canvas& dst, bool atop) {
+    const std::vector<float> mask = maskOf(node, dst.rect);
+    if (node.opacity >= 1.0f && mask.empty()) {
+        paintList(node.children, dst, atop);
+        return;
+    }
+    // The children act on what lies below, then the group's opacity and mask decide how much
+    // of that change shows.
+    Canvas changed = dst;
+    paintList(node.children, changed, atop);
+    const int n = channels_;
+    for (size_t p = 0; p < dst.alpha.size(); ++p) {
+        const float k = node.opacity * (mask.empty() ? 1.0f : mask[p]);
+        const float a0 = dst.alpha[p], a1 = changed.alpha[p];
+        const float a = a0 + (a1 - a0) * k;
+        for (int c = 0; c < n; ++c) {
+            const float v0 = dst.color[p * n + c] * a0, v1 = changed.color[p * n + c] * a1;
+            if (a > 0.0f) dst.color[p * n + c] = (v0 + (v1 - v0) * k) / a;
+        }
+        dst.alpha[p] = a;
+    }
+}
+
+void Compositor::adjust(const LayerNode& node, Canvas& dst) {
+    const std::vector<float> mask = maskOf(node, dst.rect);
+    const float strength = node.opacity * node.fill;
+    const int n = channels_;
+    const size_t w = dst.width();
+    std::vector<float> adjusted(w * n), blended(w * n);
+    for (size_t y = 0; y < dst.height(); ++y) {
+        float* row = dst.color.data() + y * w * n;
+        std::memcpy(adjusted.data(), row, w * n * sizeof(float));
+        node.adjustment->apply(adjusted.data(), w, n);
+        blendRow(node.mode, row, adjusted.data(), blended.data(), w, n);
+        for (size_t x = 0; x < w; ++x) {
+            const float k = strength * (mask.empty() ? 1.0f : mask[y * w + x]);
+            for (int c = 0; c < n; ++c) row[x * n + c] += (blended[x * n + c] - row[x * n + c]) * k;
+        }
+    }
+}
+
+void Compositor::composite(Canvas& dst, const Canvas& src, const LayerNode& node, bool atop) {
+    const Rect r = intersect(dst.rect, src.rect);
+    if (r.empty()) return;
+    const int n = channels_;
+    const size_t w = size_t(r.width());
+    const BlendRanges ranges(node.record ? node.record->blendRanges : std::vector<uint8_t>{}, n);
+    const BlendMode mode = node.mode == BlendMode::PassThrough ? BlendMode::Normal : node.mode;
+    std::vector<float> blended(w * n);
+    for (int32_t y = r.top; y < r.bottom; ++y) {
+        float* db = dst.color.data() + (size_t(y - dst.rect.top) * dst.width() + size_t(r.left - dst.rect.left)) * n;
+        float* da = dst.alpha.data() + size_t(y - dst.rect.top) * dst.width() + size_t(r.left - dst.rect.left);
+        const float* sc = src.color.data() + (size_t(y - src.rect.top) * src.width() + size_t(r.left - src.rect.left)) * n;
+        const float* sa = src.alpha.data() + size_t(y - src.rect.top) * src.width() + size_t(r.left - src.rect.left);
+        blendRow(mode, db, sc, blended.data(), w, n);
+        for (size_t x = 0; x < w; ++x) {
+            float as = sa[x] * node.opacity;
+            if (as <= 0.0f) continue;
+            if (ranges.active()) as *= ranges.weight(sc + x * n, db + x * n);
+            if (mode == BlendMode::Dissolve) as = noiseAt(r.left + int32_t(x), y) < as ? 1.0f : 0.0f;
+            const float ab = da[x];
+            float* cb = db + x * n;
+            const float* cs = sc + x * n;
+            const float* bl = blended.data() + x * n;
+            if (atop) {
+                for (int c = 0; c < n; ++c) cb[c] += (bl[c] - cb[c]) * as;
+                continue;
+            }
+            const float ao = as + ab - as * ab;
+            if (ao <= 0.0f) continue;
+            for (int c = 0; c < n; ++c)
+                cb[c] = (as * (1.0f - ab) * cs[c] + as * ab * bl[c] + (1.0f - as) * ab * cb[c]) / ao;
+            da[x] = ao;
+        }
+    }
+}
+
+}  // namespace compose

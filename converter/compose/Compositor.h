@@ -1,0 +1,45 @@
+#pragma once
+// Paints a document's layer tree into one image, as Photoshop shows it: groups (isolated or
+// pass-through), hidden layers, opacity and fill opacity, masks, clipping, blend ranges, the
+// blend modes and adjustment layers. Whatever cannot be painted is left out and named in
+// the warnings.
+
+#include "common/ByteSource.h"
+#include "compose/Canvas.h"
+#include "compose/LayerTree.h"
+#include "psd/PsdHeader.h"
+
+#include <string>
+#include <vector>
+
+namespace compose {
+
+class Compositor {
+public:
+    Compositor(const common::ByteSource& source, const psd::Header& header, int channels);
+
+    // The whole document, starting from transparency.
+    Canvas paint(const LayerTree& tree);
+    // One line per layer or part of a layer that was left out or painted differently.
+    const std::vector<std::string>& warnings() const { return warnings_; }
+
+private:
+    void paintList(const std::vector<LayerNode>& nodes, Canvas& dst, bool atop);
+    void paintNode(const LayerNode& node, Canvas& dst, bool atop);
+    // What the layer paints, coverage including its masks and fill opacity; empty rect for nothing.
+    Canvas layerImage(const LayerNode& node, const Rect& area);
+    void paintPassThrough(const LayerNode& node, Canvas& dst, bool atop);
+    void adjust(const LayerNode& node, Canvas& dst);
+    void composite(Canvas& dst, const Canvas& src, const LayerNode& node, bool atop);
+    std::vector<float> maskOf(const LayerNode& node, const Rect& area);
+    bool paintable(const LayerNode& node);
+    void warn(const LayerNode& node, const std::string& what);
+
+    const common::ByteSource& source_;
+    psd::Header header_;
+    int channels_;
+    Rect document_;
+    std::vector<std::string> warnings_;
+};
+
+}  // namespace compose

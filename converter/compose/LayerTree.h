@@ -1,0 +1,51 @@
+#pragma once
+// The layers as Photoshop shows them in its Layers panel: groups with their children, each
+// layer with what it paints (its stored pixels, a solid colour, an adjustment of what lies
+// below, or nothing that this painter can compute) and how (blend mode, opacities, clipping).
+
+#include "compose/Adjustments.h"
+#include "compose/BlendModes.h"
+#include "compose/LayerRecords.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace compose {
+
+enum class LayerKind {
+    Pixels,      // pixel, type, smart object and shape layers: their stored raster
+    SolidColor,  // a solid-colour fill layer
+    Adjustment,  // an adjustment computed from its parameters
+    Group,
+    Unsupported,  // left out; `unsupported` names the kind
+};
+
+struct LayerNode {
+    const LayerRecord* record = nullptr;  // for a group: the record that closes it
+    LayerKind kind = LayerKind::Pixels;
+    std::string name;
+    BlendMode mode = BlendMode::Normal;
+    float opacity = 1.0f;
+    float fill = 1.0f;  // the fill opacity: applies to the layer's own content
+    bool clipped = false;
+    bool visible = true;
+    std::array<float, 4> color{};  // SolidColor, in the document's channels (0..1, as stored)
+    std::optional<Adjustment> adjustment;
+    std::string unsupported;
+    std::vector<LayerNode> children;  // Group: bottom first
+};
+
+struct LayerTree {
+    std::vector<LayerNode> top;  // bottom first
+    // One line each, "layer "name": what was left out and why".
+    std::vector<std::string> warnings;
+};
+
+// `channels` is the number of colour channels of the document's mode (1 gray, 3 RGB, 4 CMYK);
+// `mode` picks how fill colours are read.
+LayerTree buildLayerTree(const common::ByteSource& source, const LayerList& list, psd::ColorMode mode,
+                         int channels);
+
+}  // namespace compose

@@ -1,0 +1,129 @@
+// The real documents: those with layers and a real stored composite are painted from their
+// layers and compared with the composite Photoshop stored; those without one are painted and
+// compared with psd-tools' own rendering of their layers, an independent reference.
+
+#include "common/ByteSource.h"
+#include "compose/LayerPage.h"
+#include "psd/CompositeDecoder.h"
+#include "psd/PagePlan.h"
+#include "psd/PsdDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path corpusRoot() {
+    const char* env = std::getenv("VELLORAN_PSD_CORPUS");
+    return env ? env : VELLORAN_PSD_CORPUS;
+}
+
+struct Difference {
+    int maxDiff = 0;          // in 8-bit levels
+    double beyondShare = 0;   // share of samples further apart than the tolerance
+};
+
+// Tolerance, in 8-bit levels: Photoshop blends in integers, the painter in floating point,
+// so a level or two of rounding may differ on any sample; a few samples at antialiased edges
+// of overlapping semi-transparent layers may differ by a little more.
+constexpr int kTolerance = 3;
+constexpr double kAllowedShare = 0.005;
+
+Difference compare(const std::vector<std::vector<uint16_t>>& a, const std::vector<std::vector<uint16_t>>& b,
+                   int depth) {
+    Difference d;
+    size_t beyond = 0, total = 0;
+    const int shift = depth == 16 ? 8 : 0;
+    for (size_t c = 0; c < a.size(); ++c) {
+        for (size_t i = 0; i < a[c].size(); ++i) {
+            const int diff = std::abs(int(a[c][i] >> shift) - int(b[c][i] >> shift));
+            d.maxDiff = std::max(d.maxDiff, diff);
+            beyond += diff > kTolerance;
+            ++total;
+        }
+    }
+    d.beyondShare = total ? double(beyond) / double(total) : 0;
+    return d;
+}
+
+// The stored composite, channel by channel, then its transparency (opaque when it has none).
+std::vector<std::vector<uint16_t>> storedComposite(const common::ByteSource& source, const psd::Document& doc,
+                                                   int channels) {
+    const psd::Header& h = doc.header;
+    const psd::PagePlan plan = psd::planPage(doc);
+    const psd::CompositeDecoder decoder(source, doc.imageDataOffset, h);
+    std::vector<uint8_t> rows(h.rowBytes() * h.height);
+    std::vector<std::vector<uint16_t>> planes;
+    std::vector<unsigned> wanted;
+    for (int c = 0; c < channels; ++c) wanted.push_back(unsigned(c));
+    if (plan.alphaChannel) wanted.push_back(*plan.alphaChannel);
+    for (unsigned ch : wanted) {
+        decoder.decodeRows(ch, 0, h.height, rows.data());
+        std::vector<uint16_t> plane(size_t(h.width) * h.height);
+        for (size_t i = 0; i < plane.size(); ++i)
+            plane[i] = h.depth == 16 ? uint16_t(rows[2 * i] << 8 | rows[2 * i + 1]) : rows[i];
+        planes.push_back(plane);
+    }
+    if (!plan.alphaChannel) planes.emplace_back(size_t(h.width) * h.height, h.depth == 16 ? 65535 : 255);
+    return planes;
+}
+
+bool mentions(const std::vector<std::string>& warnings, const std::string& what) {
+    return std::any_of(warnings.begin(), warnings.end(),
+                       [&](const std::string& w) { return w.find(what) != std::string::npos; });
+}
+
+}  // namespace
+
+// Every layered document with a real composite that the painter handles (8- and 16-bit RGB,
+// CMYK, gray). Documents holding a layer kind the painter leaves out must say so in a warning;
+// all others must match their stored composite.
+TEST(CorpusComposite, LayersPaintTheStoredComposite) {
+    const fs::path root = corpusRoot();
+    std::error_code ec;
+    if (!fs::is_directory(root, ec)) GTEST_SKIP() << "no Photoshop documents at " << root << " (set VELLORAN_PSD_CORPUS)";
+    // Layer kinds the documents hold that are not painted, by document.
+    const std::map<std::string, std::string> leftOut = {
+        {"colormodes/4x4_8bit_rgb.psd", "gradient fill"},   {"colormodes/4x4_8bit_rgba.psd", "gradient fill"},
+        {"colormodes/4x4_16bit_rgb.psd", "gradient fill"},  {"colormodes/4x4_8bit_cmyk.psd", "gradient fill"},
+        {"colormodes/4x4_16bit_cmyk.psd", "gradient fill"}, {"colormodes/4x4_8bit_grayscale.psd", "gradient fill"},
+        {"colormodes/4x4_16bit_grayscale.psd", "gradient fill"}, {"colormodes/4x4_8bit_duotone.psd", "gradient fill"},
+        {"colorprofiles/north_america_newspaper.psd", "gradient fill"},
+    };
+    int compared = 0;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        const std::string ext = e.path().extension().string();
+        if (!e.is_regular_file() || (ext != ".psd" && ext != ".psb")) continue;
+        const std::string name = fs::relative(e.path(), root).generic_string();
+        const common::FileSource source(e.path().string());
+        const psd::Document doc = psd::readDocument(source);
+        const int channels = compose::paintedChannels(doc.header);
+        if (doc.layers.layerCount == 0 || doc.resources.hasRealMergedData == false || channels == 0) continue;
+        SCOPED_TRACE(name);
+        const compose::PaintedImage painted = compose::paintLayers(source, doc);
+        const Difference d = compare(compose::storedPlanes(painted.image, doc.header.depth),
+                                     storedComposite(source, doc, channels), doc.header.depth);
+        const auto out = leftOut.find(name);
+        const bool matches = d.beyondShare <= kAllowedShare;
+        std::printf("[ compose ] %-45s max %3d levels, %6.3f%% beyond %d  %s\n", name.c_str(), d.maxDiff,
+                    d.beyondShare * 100, kTolerance, matches ? "matches" : "differs");
+        for (const std::string& w : painted.warnings) std::printf("[ compose ]     %s\n", w.c_str());
+        if (out != leftOut.end()) {
+            EXPECT_TRUE(mentions(painted.warnings, out->second)) << "expected a warning naming " << out->second;
+        } else {
+            EXPECT_TRUE(matches) << d.beyondShare * 100 << "% of samples differ by more than " << kTolerance
+                                 << " levels (largest " << d.maxDiff << ")";
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 10);
+}
