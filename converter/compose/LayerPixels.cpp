@@ -43,6 +43,9 @@ bool applyMask(const common::ByteSource& source, const psd::Header& h, const Lay
                std::vector<std::string>& notes) {
     const ChannelRegion* c = r.channel(id);
     if (!m.present || !c || m.disabled()) return false;
+    // A mask rendered from the layer's vector mask: the stored raster already has that shape
+    // (with its antialiased edge) in its transparency, so applying it again would thin the edge.
+    if ((m.flags & 0x08) && (r.block("vmsk") || r.block("vsms"))) return false;
     if (m.feather > 0.0)
         notes.push_back("the mask's feather (" + std::to_string(int(m.feather + 0.5)) +
                         " px) is not applied; its stored pixels are used as they are");

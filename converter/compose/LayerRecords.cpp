@@ -104,7 +104,7 @@ std::string readUnicodeName(Reader r) {
 
 // The mask record: the first mask, optional density and feather, then (in a long record)
 // the user mask that goes with a vector mask.
-void readMaskRecord(Reader extra, LayerRecord& layer) {
+void readMaskRecord(Reader& extra, LayerRecord& layer) {
     const uint32_t length = extra.u32();
     if (length == 0) return;
     Reader m = extra.take(length, "a layer mask record");

@@ -96,6 +96,14 @@ void classify(const common::ByteSource& source, const LayerRecord& r, int channe
     }
     if (const TaggedBlock* b = r.block("iOpa"); b && b->length >= 1) node.fill = blockBytes(source, *b)[0] / 255.0f;
 
+    if (node.visible && hasActiveEffects(source, r))
+        warnings.push_back(quoted(r.name) + ": layer effects (shadows, glows, strokes...) are not painted; "
+                                            "the layer is painted without them");
+    // Fill layers (solid colour, gradient, pattern) and shape layers normally carry the
+    // raster Photoshop rendered from them; that raster is what the page shows.
+    const bool hasRaster = !r.bounds.empty() && r.channel(0) && r.channel(0)->length > 2;
+    const bool isFill = r.block("SoCo") || r.block("GdFl") || r.block("PtFl");
+    if (isFill && hasRaster) return;
     for (const TaggedBlock& b : r.blocks) {
         if (const char* kind = Adjustment::unsupportedKind(b.key)) {
             node.kind = LayerKind::Unsupported;
@@ -115,10 +123,7 @@ void classify(const common::ByteSource& source, const LayerRecord& r, int channe
             return;
         }
     }
-    // A fill layer with a vector mask is a shape layer: its stored raster is the shape.
-    const bool isShape = r.block("vmsk") || r.block("vsms") || r.block("vscg");
-    const bool hasRaster = !r.bounds.empty() && r.channel(0);
-    if (const TaggedBlock* b = r.block("SoCo"); b && !(isShape && hasRaster)) {
+    if (const TaggedBlock* b = r.block("SoCo")) {
         try {
             common::Reader in(source, b->offset, b->offset + b->length);
             in.u32();  // descriptor version
@@ -135,9 +140,6 @@ void classify(const common::ByteSource& source, const LayerRecord& r, int channe
         node.unsupported = "solid color fill layer in a color model this painter does not read";
         return;
     }
-    if (node.visible && hasActiveEffects(source, r))
-        warnings.push_back(quoted(r.name) + ": layer effects (shadows, glows, strokes...) are not painted; "
-                                            "the layer is painted without them");
 }
 
 int sectionType(const common::ByteSource& source, const LayerRecord& r, std::string& blendKey) {

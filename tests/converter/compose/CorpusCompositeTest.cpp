@@ -33,10 +33,9 @@ struct Difference {
 };
 
 // Tolerance, in 8-bit levels: Photoshop blends in integers, the painter in floating point,
-// so a level or two of rounding may differ on any sample; a few samples at antialiased edges
-// of overlapping semi-transparent layers may differ by a little more.
-constexpr int kTolerance = 3;
-constexpr double kAllowedShare = 0.005;
+// so a level or two of rounding may differ on any sample; no sample may differ by more.
+constexpr int kTolerance = 2;
+constexpr double kAllowedShare = 0.0;
 
 Difference compare(const std::vector<std::vector<uint16_t>>& a, const std::vector<std::vector<uint16_t>>& b,
                    int depth) {
@@ -92,12 +91,11 @@ TEST(CorpusComposite, LayersPaintTheStoredComposite) {
     std::error_code ec;
     if (!fs::is_directory(root, ec)) GTEST_SKIP() << "no Photoshop documents at " << root << " (set VELLORAN_PSD_CORPUS)";
     // Layer kinds the documents hold that are not painted, by document.
+    // The 16-bit documents store no raster for their gradient fill layer.
     const std::map<std::string, std::string> leftOut = {
-        {"colormodes/4x4_8bit_rgb.psd", "gradient fill"},   {"colormodes/4x4_8bit_rgba.psd", "gradient fill"},
-        {"colormodes/4x4_16bit_rgb.psd", "gradient fill"},  {"colormodes/4x4_8bit_cmyk.psd", "gradient fill"},
-        {"colormodes/4x4_16bit_cmyk.psd", "gradient fill"}, {"colormodes/4x4_8bit_grayscale.psd", "gradient fill"},
-        {"colormodes/4x4_16bit_grayscale.psd", "gradient fill"}, {"colormodes/4x4_8bit_duotone.psd", "gradient fill"},
-        {"colorprofiles/north_america_newspaper.psd", "gradient fill"},
+        {"colormodes/4x4_16bit_rgb.psd", "gradient fill"},
+        {"colormodes/4x4_16bit_cmyk.psd", "gradient fill"},
+        {"colormodes/4x4_16bit_grayscale.psd", "gradient fill"},
     };
     int compared = 0;
     for (const auto& e : fs::recursive_directory_iterator(root)) {
