@@ -7,6 +7,7 @@
 
 #include "common/ByteSource.h"
 #include "common/FormatError.h"
+#include "compose/LayerPage.h"
 #include "deflate/Deflate.h"
 #include "psd/PsdToPdf.h"
 
@@ -15,6 +16,7 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <vector>
 
 #ifndef PSDCONVERT_VERSION
 #define PSDCONVERT_VERSION "0.0.0"
@@ -27,7 +29,9 @@ const char* const kUsage = "usage: psdconvert -out pdf -o OUTPUT INPUT";
 void printHelp() {
     std::printf("%s\n\n"
                 "Converts a Photoshop document (.psd or .psb) into a one-page PDF that shows its\n"
-                "flattened image with its colour mode, bit depth, resolution and ICC profile.\n\n"
+                "flattened image with its colour mode, bit depth, resolution and ICC profile.\n"
+                "A document saved without a flattened image has its layers painted instead;\n"
+                "layers that cannot be painted are left out and named in a warning.\n\n"
                 "  -out pdf     the output format (PDF is the only one)\n"
                 "  -o OUTPUT    the PDF to write; an existing file is replaced only on success\n"
                 "  --help       show this help\n"
@@ -97,7 +101,11 @@ int main(int argc, char** argv) {
         psd::ConvertOptions options;
         options.title = titleOf(input);
         options.producer = std::string("psdconvert ") + PSDCONVERT_VERSION;
-        psd::convertToPdf(source, output, options);
+        // The stored composite is the page whenever it is real; otherwise the layers are painted.
+        std::vector<std::string> warnings;
+        if (!compose::convertLayersToPdf(source, output, options, warnings)) psd::convertToPdf(source, output, options);
+        for (const std::string& w : warnings)
+            std::fprintf(stderr, "psdconvert: %s: warning: %s\n", input.c_str(), oneLine(w).c_str());
         return 0;
     } catch (const std::bad_alloc&) {
         return fail(input, "not enough memory to convert this document (close other programs or use a "
