@@ -39,10 +39,16 @@ MEMORY_GOAL = 1.0
 IMAGEMAGICK = '/usr/bin/convert'
 
 
-def run_child(argv):
-    """(wall s, cpu s, peak KiB) of one process, from the kernel's accounting of it."""
+def run_child(argv, scratch):
+    """(wall s, cpu s, peak KiB) of one process, from the kernel's accounting of it.
+
+    The peak comes from /usr/bin/time: Linux keeps a process's peak across exec, so a child
+    forked straight from this (large) Python process would report Python's memory as its own.
+    """
+    report = os.path.join(scratch, 'time.txt')
     start = time.perf_counter()
-    child = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+    child = subprocess.Popen(['/usr/bin/time', '-f', '%M', '-o', report] + argv,
+                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                              stderr=subprocess.PIPE)
     _, status, usage = os.wait4(child.pid, 0)
     wall = time.perf_counter() - start
@@ -51,7 +57,8 @@ def run_child(argv):
     child.stderr.close()
     if child.returncode != 0:
         raise RuntimeError('%s failed (%d): %s' % (' '.join(argv), child.returncode, err.strip()))
-    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
+    peak = int(open(report).read().split()[-1])
+    return wall, usage.ru_utime + usage.ru_stime, peak
 
 
 def convert_batch(tool, inputs, out_dir, psdconvert):
@@ -65,7 +72,7 @@ def convert_batch(tool, inputs, out_dir, psdconvert):
             argv = [psdconvert, '-out', 'pdf', '-o', out, path]
         else:
             argv = [IMAGEMAGICK, path + '[0]', out]
-        w, c, p = run_child(argv)
+        w, c, p = run_child(argv, out_dir)
         wall += w
         cpu += c
         peak = max(peak, p)
