@@ -113,7 +113,8 @@ void readMaskRecord(Reader& extra, LayerRecord& layer) {
     layer.mask.rect = readRect(m);
     layer.mask.defaultColor = m.u8();
     layer.mask.flags = m.u8();
-    if (length == 20) return;
+    // A record of 20 bytes ends in padding, unless the flags announce mask parameters.
+    if (length == 20 && !(layer.mask.flags & 0x10)) return;
     if (layer.mask.flags & 0x10) {
         const uint8_t params = m.u8();
         MaskRecord& target = layer.mask;
