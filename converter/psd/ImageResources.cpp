@@ -11,6 +11,7 @@ namespace {
 constexpr uint16_t kResolutionInfo = 1005;
 constexpr uint16_t kIccProfile = 1039;
 constexpr uint16_t kAlphaIdentifiers = 1053;
+constexpr uint16_t kTransparencyIndex = 1047;
 constexpr uint16_t kVersionInfo = 1057;
 
 bool knownResourceSignature(const std::string& s) {
@@ -64,6 +65,9 @@ ImageResources readImageResources(common::Reader section) {
         case kIccProfile:
             out.iccProfile.resize(size);
             data.read(out.iccProfile.data(), size);
+            break;
+        case kTransparencyIndex:
+            if (size >= 2) out.transparentIndex = data.u16();
             break;
         case kAlphaIdentifiers:
             out.alphaIdentifiers.clear();

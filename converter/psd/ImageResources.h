@@ -18,6 +18,8 @@ struct ImageResources {
     std::optional<bool> hasRealMergedData;
     // One identifier per extra (non-colour) channel; 0 marks the merged transparency.
     std::vector<uint32_t> alphaIdentifiers;
+    // Indexed documents: the palette entry that stands for "transparent", when there is one.
+    std::optional<uint16_t> transparentIndex;
 };
 
 // `section` is the resources section without its length field.

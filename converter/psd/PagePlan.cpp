@@ -110,7 +110,9 @@ PagePlan planPage(const Document& doc) {
     if (h.mode == ColorMode::Lab) plan.whiteAtMiddle[1] = plan.whiteAtMiddle[2] = true;
 
     plan.alphaChannel = transparencyChannel(doc, unsigned(colorCount));
-    spec.hasAlpha = plan.alphaChannel.has_value();
+    if (h.mode == ColorMode::Indexed && doc.resources.transparentIndex && *doc.resources.transparentIndex < 256)
+        plan.transparentIndex = uint8_t(*doc.resources.transparentIndex);
+    spec.hasAlpha = plan.alphaChannel.has_value() || plan.transparentIndex.has_value();
     // A 32-bit document's profile describes linear light; its samples leave here through the
     // display curve, so that profile would no longer fit them. Lab needs none.
     if (h.mode != ColorMode::Lab && h.depth != 32) spec.iccProfile = doc.resources.iccProfile;

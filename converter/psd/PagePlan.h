@@ -15,6 +15,8 @@ struct PagePlan {
     // Composite channels in the order of the PDF components.
     std::vector<unsigned> colorChannels;
     std::optional<unsigned> alphaChannel;
+    // Indexed: pixels of this palette entry are transparent (the alpha comes from the index).
+    std::optional<uint8_t> transparentIndex;
     // Photoshop stores ink channels (CMYK, Multichannel inks) with 0 meaning full ink and
     // Bitmap with 1 meaning black; PDF wants the opposite.
     bool invert = false;

@@ -36,7 +36,7 @@ uint32_t PageReader::nextBand() {
     const uint32_t rows = std::min(band_, h.height - nextRow_);
     for (size_t i = 0; i < channels_.size(); ++i)
         decoder_->decodeRows(channels_[i], nextRow_, rows, planes_[i].data());
-    converter_->convert(planePointers_, rows, color_.data(), plan_.alphaChannel ? alpha_.data() : nullptr);
+    converter_->convert(planePointers_, rows, color_.data(), plan_.spec.hasAlpha ? alpha_.data() : nullptr);
     nextRow_ += rows;
     return rows;
 }

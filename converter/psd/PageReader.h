@@ -31,7 +31,7 @@ public:
     // until the next call.
     uint32_t nextBand();
     const uint8_t* color() const { return color_.data(); }
-    const uint8_t* alpha() const { return plan_.alphaChannel ? alpha_.data() : nullptr; }
+    const uint8_t* alpha() const { return plan_.spec.hasAlpha ? alpha_.data() : nullptr; }
 
 private:
     Document doc_;

@@ -1,7 +1,7 @@
 #include "psd/PsdToPdf.h"
 
 #include "pdf/PdfImageWriter.h"
-#include "psd/PageReader.h"
+#include "psd/CompositeRowSource.h"
 
 namespace psd {
 
@@ -9,13 +9,16 @@ void convertToPdf(const common::ByteSource& source, const std::string& outputPat
                   const ConvertOptions& options) {
     // The structure is checked before the output is created; damage found while decoding
     // rows later leaves no output either, because the writer only renames a finished file.
-    PageReader page(source, options.bandRows);
-    pdf::ImageSpec spec = page.plan().spec;
+    const Document doc = readDocument(source);
+    const PagePlan plan = planPage(doc);
+    const CompositeRowSource rows(source, doc, plan);
+    pdf::ImageSpec spec = plan.spec;
     spec.title = options.title;
     spec.producer = options.producer;
 
     pdf::ImageWriter writer(outputPath, spec);
-    while (const uint32_t rows = page.nextBand()) writer.writeRows(page.color(), page.alpha(), rows);
+    // Bands are decoded, predicted and compressed on all cores at once.
+    writer.writeImage(rows, options.bandRows);
     writer.finish();
 }
 

@@ -80,7 +80,7 @@ RowConverter::RowConverter(const PagePlan& plan, const Header& header) : plan_(p
     const size_t width = header.width;
     const int bpc = plan.spec.bitsPerComponent;
     colorRowBytes_ = (width * plan.spec.components * bpc + 7) / 8;
-    alphaRowBytes_ = plan.alphaChannel ? (width * bpc + 7) / 8 : 0;
+    alphaRowBytes_ = plan.spec.hasAlpha ? (width * bpc + 7) / 8 : 0;
 }
 
 template <typename Sample>
@@ -106,6 +106,10 @@ void RowConverter::convertInteger(const std::vector<const uint8_t*>& planes, uin
             }
         }
         if (alphaPlane) std::memcpy(alpha + y * alphaRowBytes_, alphaPlane + y * rowBytes, alphaRowBytes_);
+        if (plan_.transparentIndex) {
+            const uint8_t* in = planes[0] + y * rowBytes;
+            for (size_t x = 0; x < width; ++x) alpha[y * alphaRowBytes_ + x] = in[x] == *plan_.transparentIndex ? 0 : 255;
+        }
     }
 }
 

@@ -169,6 +169,15 @@ const std::vector<Case>& cases() {
              return b.build();
          },
          Success{2, 1, 2, 1, CS::Indexed, 1, 8, false, Bytes{5, 0}}},
+        {"indexed_transparency_index_becomes_alpha",
+         [] {
+             PsdBuilder b = doc(2, 1, 8, 3, 1);
+             b.colorModeData.assign(768, 0);
+             b.resources.push_back({1047, be16({5})});
+             b.planes = {{5, 0, 6}};
+             return b.build();
+         },
+         Success{3, 1, 3, 1, CS::Indexed, 1, 8, true, Bytes{5, 0, 6}, Bytes{0, 255, 255}}},
         {"duotone_shows_its_gray_data", [] { return onePixel(8, 8, {{99}}); },
          Success{1, 1, 1, 1, CS::Gray, 1, 8, false, Bytes{99}}},
         {"multichannel_1_gray", [] { return onePixel(7, 8, {{40}}); },

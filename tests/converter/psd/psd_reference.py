@@ -71,12 +71,15 @@ def main(path, outdir):
     res = psd.image_resources.get_data(Resource.RESOLUTION_INFO)
     colour = colour_channel_count(psd)
     alpha_index = transparency_index(psd, colour)
+    transparent_entry = psd.image_resources.get_data(Resource.TRANSPARENCY_INDEX)
+    if psd.color_mode != ColorMode.INDEXED or transparent_entry is None or transparent_entry > 255:
+        transparent_entry = None
     info = {
         'width': h.width, 'height': h.height, 'mode': psd.color_mode.name, 'depth': h.depth,
         'channels': h.channels, 'psb': int(h.version == 2),
         'has_composite': int(version is None or bool(version.has_composite)),
         'ppi_x': res.horizontal / 65536 if res else 72, 'ppi_y': res.vertical / 65536 if res else 72,
-        'alpha': int(alpha_index is not None), 'colour_channels': colour,
+        'alpha': int(alpha_index is not None or transparent_entry is not None), 'colour_channels': colour,
     }
     with open(os.path.join(outdir, 'info.txt'), 'w') as f:
         for k, v in info.items():
@@ -120,6 +123,9 @@ def main(path, outdir):
         dtype = '>u1' if depth == 8 else '>u2'
         samples = np.rint(colour_planes).astype(dtype)
         alpha_samples = None if alpha is None else alpha.astype(dtype)
+    if transparent_entry is not None:
+        # An Indexed document's transparent palette entry becomes the soft mask.
+        alpha_samples = np.where(planes[0] == transparent_entry, 0, 255).astype(np.uint8)
     samples.transpose(1, 2, 0).tofile(os.path.join(outdir, 'samples.bin'))
     if alpha_samples is not None:
         alpha_samples.tofile(os.path.join(outdir, 'alpha.bin'))
@@ -139,6 +145,11 @@ def main(path, outdir):
         elif mode == ColorMode.INDEXED:
             image = Image.fromarray(eight[0], 'P')
             image.putpalette(psd._record.color_mode_data.interleave())
+            if transparent_entry is not None:
+                image = image.convert('RGB')
+                rgb = np.array(image)
+                rgb[eight[0] == transparent_entry] = 255  # shown on white
+                image = Image.fromarray(rgb)
         elif mode == ColorMode.CMYK or (mode == ColorMode.MULTICHANNEL and colour == 4):
             image = Image.merge('CMYK', [Image.fromarray(255 - p) for p in eight])
             if icc:
