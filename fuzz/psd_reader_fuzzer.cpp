@@ -5,12 +5,18 @@
 #include "common/ByteSource.h"
 #include "common/FormatError.h"
 #include "psd/PageReader.h"
+#include "psd/PsdDocument.h"
 
 #include <cstddef>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const common::MemorySource source(data, size);
+    try {
+        // The converter's own path checks layer channels without decompressing them.
+        psd::readDocument(source, psd::LayerPixels::Skip);
+    } catch (const common::FormatError&) {
+    }
     try {
         // Small bands, so that band boundaries are crossed often.
         psd::PageReader page(source, 7, psd::LayerPixels::Decode);
