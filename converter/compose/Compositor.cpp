@@ -177,6 +177,26 @@ void Compositor::composite(Canvas& dst, const Canvas& src, const LayerNode& node
         float* da = dst.alpha.data() + size_t(y - dst.rect.top) * dst.width() + size_t(r.left - dst.rect.left);
         const float* sc = src.color.data() + (size_t(y - src.rect.top) * src.width() + size_t(r.left - src.rect.left)) * n;
         const float* sa = src.alpha.data() + size_t(y - src.rect.top) * src.width() + size_t(r.left - src.rect.left);
+        if (mode == BlendMode::Normal && !atop && !ranges.active()) {
+            // The common case, without the general formula's divisions where the backdrop is opaque.
+            for (size_t x = 0; x < w; ++x) {
+                const float as = sa[x] * node.opacity;
+                if (as <= 0.0f) continue;
+                float* cb = db + x * n;
+                const float* cs = sc + x * n;
+                const float ab = da[x];
+                if (ab >= 1.0f || as >= 1.0f) {
+                    for (int c = 0; c < n; ++c) cb[c] += (cs[c] - cb[c]) * as;
+                    da[x] = 1.0f;
+                    continue;
+                }
+                const float ao = as + ab - as * ab;
+                const float ks = as / ao, kb = (1.0f - as) * ab / ao;
+                for (int c = 0; c < n; ++c) cb[c] = ks * cs[c] + kb * cb[c];
+                da[x] = ao;
+            }
+            continue;
+        }
         blendRow(mode, db, sc, blended.data(), w, n);
         for (size_t x = 0; x < w; ++x) {
             float as = sa[x] * node.opacity;
