@@ -1,7 +1,8 @@
 // Scans a generated tree of 100,000 files in 5,000 folders through AddFolderFiles into a real
 // list (offscreen) and prints the entries per second and how long the window's event loop went
-// without service at worst: the longest gap between event pumps (including the stretch before
-// the first and after the last) and the longest gap between ticks of a 1 ms timer.
+// without service at worst: the longest gap between event pumps while the tree is walked and
+// listed (from the start on), the stretch after the last pump (the entries are appended to the
+// list in one go, without yielding), and the longest gap between ticks of a 1 ms timer overall.
 //
 //     bench_scan [--root /tmp/velloran-scan-bench] [--interval MS] [--runs N]
 //
@@ -63,6 +64,7 @@ struct RunResult {
     int pumps = 0;
     qint64 worstPumpGapMs = 0;
     qint64 worstTickGapMs = 0;
+    qint64 afterLastPumpMs = 0;  // the appending of the entries to the list, which never yields
 };
 
 RunResult RunOnce(const QString& root, int intervalMs)
@@ -98,7 +100,7 @@ RunResult RunOnce(const QString& root, int intervalMs)
     AddFolderFiles(list, root, QStringLiteral("*.psd"));
     const qint64 total = clock.elapsed();
     // The stretch after the last pump (appending to the list) also starves the loop.
-    result.worstPumpGapMs = std::max(result.worstPumpGapMs, total - lastPump);
+    result.afterLastPumpMs = total - lastPump;
     result.worstTickGapMs = std::max(result.worstTickGapMs, total - lastTick);
     result.seconds = total / 1000.0;
     result.entries = list.count();
@@ -127,15 +129,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_scan: could not make the tree under %s\n", qPrintable(root));
         return 1;
     }
-    std::printf("%-12s %-4s %9s %8s %13s %8s %15s %15s\n", "pump every", "run", "entries", "seconds",
-                "entries/s", "pumps", "worst pump gap", "worst tick gap");
+    std::printf("%-12s %-4s %9s %8s %11s %8s %15s %15s %16s\n", "pump every", "run", "entries", "seconds",
+                "entries/s", "pumps", "scan worst gap", "worst tick gap", "after last pump");
     for (int interval : intervals) {
         for (int run = 1; run <= runs; ++run) {
             const RunResult r = RunOnce(root, interval);
-            std::printf("%-12s %-4d %9d %8.3f %13.0f %8d %12lld ms %12lld ms\n",
+            std::printf("%-12s %-4d %9d %8.3f %11.0f %8d %12lld ms %12lld ms %13lld ms\n",
                         qPrintable(interval ? QString("%1 ms").arg(interval) : QString("offer")), run,
                         r.entries, r.seconds, r.entries / r.seconds, r.pumps,
-                        static_cast<long long>(r.worstPumpGapMs), static_cast<long long>(r.worstTickGapMs));
+                        static_cast<long long>(r.worstPumpGapMs), static_cast<long long>(r.worstTickGapMs),
+                        static_cast<long long>(r.afterLastPumpMs));
         }
     }
     return 0;
