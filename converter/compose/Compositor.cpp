@@ -1,7 +1,7 @@
 #include "compose/Compositor.h"
 
 #include "compose/BlendRanges.h"
-#include "compose/LayerPixels.h"
+#include "compose/Parallel.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,7 +25,7 @@ float noiseAt(int32_t x, int32_t y) {
 }  // namespace
 
 Compositor::Compositor(const common::ByteSource& source, const psd::Header& header, int channels)
-    : source_(source), header_(header), channels_(channels) {
+    : source_(source), header_(header), channels_(channels), pixels_(source, header) {
     document_ = Rect{0, 0, int32_t(header.height), int32_t(header.width)};
 }
 
@@ -33,9 +33,13 @@ void Compositor::warn(const LayerNode& node, const std::string& what) {
     warnings_.push_back("layer \"" + node.name + "\": " + what);
 }
 
-Canvas Compositor::paint(const LayerTree& tree) {
-    Canvas canvas(document_, channels_);
+Canvas Compositor::paint(const LayerTree& tree) { return paintRows(tree, 0, document_.bottom); }
+
+Canvas Compositor::paintRows(const LayerTree& tree, int32_t top, int32_t bottom) {
+    Canvas canvas(intersect(Rect{top, 0, bottom, document_.right}, document_), channels_);
+    if (canvas.rect.empty()) return canvas;
     paintList(tree.top, canvas, false);
+    pixels_.releaseAbove(bottom);
     return canvas;
 }
 
@@ -87,7 +91,7 @@ void Compositor::paintNode(const LayerNode& node, Canvas& dst, bool atop) {
 
 std::vector<float> Compositor::maskOf(const LayerNode& node, const Rect& area) {
     std::vector<std::string> notes;
-    std::vector<float> m = loadMaskCoverage(source_, header_, *node.record, area, notes);
+    std::vector<float> m = pixels_.maskCoverage(*node.record, area, notes);
     for (const std::string& n : notes) warn(node, n);
     return m;
 }
@@ -96,7 +100,7 @@ Canvas Compositor::layerImage(const LayerNode& node, const Rect& area) {
     Canvas image;
     switch (node.kind) {
     case LayerKind::Pixels:
-        image = loadLayerPixels(source_, header_, *node.record, intersect(area, document_), channels_);
+        image = pixels_.raster(*node.record, intersect(area, document_), channels_);
         break;
     case LayerKind::SolidColor: {
         Rect r = intersect(area, document_);
@@ -171,53 +175,56 @@ void Compositor::composite(Canvas& dst, const Canvas& src, const LayerNode& node
     const size_t w = size_t(r.width());
     const BlendRanges ranges(node.record ? node.record->blendRanges : std::vector<uint8_t>{}, n);
     const BlendMode mode = node.mode == BlendMode::PassThrough ? BlendMode::Normal : node.mode;
-    std::vector<float> blended(w * n);
-    for (int32_t y = r.top; y < r.bottom; ++y) {
-        float* db = dst.color.data() + (size_t(y - dst.rect.top) * dst.width() + size_t(r.left - dst.rect.left)) * n;
-        float* da = dst.alpha.data() + size_t(y - dst.rect.top) * dst.width() + size_t(r.left - dst.rect.left);
-        const float* sc = src.color.data() + (size_t(y - src.rect.top) * src.width() + size_t(r.left - src.rect.left)) * n;
-        const float* sa = src.alpha.data() + size_t(y - src.rect.top) * src.width() + size_t(r.left - src.rect.left);
-        if (mode == BlendMode::Normal && !atop && !ranges.active()) {
-            // The common case, without the general formula's divisions where the backdrop is opaque.
+    // Rows are independent: split over the cores.
+    parallelFor(size_t(r.height()), 32, [&](size_t first, size_t last) {
+        std::vector<float> blended(w * n);
+        for (int32_t y = r.top + int32_t(first); y < r.top + int32_t(last); ++y) {
+            float* db = dst.color.data() + (size_t(y - dst.rect.top) * dst.width() + size_t(r.left - dst.rect.left)) * n;
+            float* da = dst.alpha.data() + size_t(y - dst.rect.top) * dst.width() + size_t(r.left - dst.rect.left);
+            const float* sc = src.color.data() + (size_t(y - src.rect.top) * src.width() + size_t(r.left - src.rect.left)) * n;
+            const float* sa = src.alpha.data() + size_t(y - src.rect.top) * src.width() + size_t(r.left - src.rect.left);
+            if (mode == BlendMode::Normal && !atop && !ranges.active()) {
+                // The common case, without the general formula's divisions where the backdrop is opaque.
+                for (size_t x = 0; x < w; ++x) {
+                    const float as = sa[x] * node.opacity;
+                    if (as <= 0.0f) continue;
+                    float* cb = db + x * n;
+                    const float* cs = sc + x * n;
+                    const float ab = da[x];
+                    if (ab >= 1.0f || as >= 1.0f) {
+                        for (int c = 0; c < n; ++c) cb[c] += (cs[c] - cb[c]) * as;
+                        da[x] = 1.0f;
+                        continue;
+                    }
+                    const float ao = as + ab - as * ab;
+                    const float ks = as / ao, kb = (1.0f - as) * ab / ao;
+                    for (int c = 0; c < n; ++c) cb[c] = ks * cs[c] + kb * cb[c];
+                    da[x] = ao;
+                }
+                continue;
+            }
+            blendRow(mode, db, sc, blended.data(), w, n);
             for (size_t x = 0; x < w; ++x) {
-                const float as = sa[x] * node.opacity;
+                float as = sa[x] * node.opacity;
                 if (as <= 0.0f) continue;
+                if (ranges.active()) as *= ranges.weight(sc + x * n, db + x * n);
+                if (mode == BlendMode::Dissolve) as = noiseAt(r.left + int32_t(x), y) < as ? 1.0f : 0.0f;
+                const float ab = da[x];
                 float* cb = db + x * n;
                 const float* cs = sc + x * n;
-                const float ab = da[x];
-                if (ab >= 1.0f || as >= 1.0f) {
-                    for (int c = 0; c < n; ++c) cb[c] += (cs[c] - cb[c]) * as;
-                    da[x] = 1.0f;
+                const float* bl = blended.data() + x * n;
+                if (atop) {
+                    for (int c = 0; c < n; ++c) cb[c] += (bl[c] - cb[c]) * as;
                     continue;
                 }
                 const float ao = as + ab - as * ab;
-                const float ks = as / ao, kb = (1.0f - as) * ab / ao;
-                for (int c = 0; c < n; ++c) cb[c] = ks * cs[c] + kb * cb[c];
+                if (ao <= 0.0f) continue;
+                for (int c = 0; c < n; ++c)
+                    cb[c] = (as * (1.0f - ab) * cs[c] + as * ab * bl[c] + (1.0f - as) * ab * cb[c]) / ao;
                 da[x] = ao;
             }
-            continue;
         }
-        blendRow(mode, db, sc, blended.data(), w, n);
-        for (size_t x = 0; x < w; ++x) {
-            float as = sa[x] * node.opacity;
-            if (as <= 0.0f) continue;
-            if (ranges.active()) as *= ranges.weight(sc + x * n, db + x * n);
-            if (mode == BlendMode::Dissolve) as = noiseAt(r.left + int32_t(x), y) < as ? 1.0f : 0.0f;
-            const float ab = da[x];
-            float* cb = db + x * n;
-            const float* cs = sc + x * n;
-            const float* bl = blended.data() + x * n;
-            if (atop) {
-                for (int c = 0; c < n; ++c) cb[c] += (bl[c] - cb[c]) * as;
-                continue;
-            }
-            const float ao = as + ab - as * ab;
-            if (ao <= 0.0f) continue;
-            for (int c = 0; c < n; ++c)
-                cb[c] = (as * (1.0f - ab) * cs[c] + as * ab * bl[c] + (1.0f - as) * ab * cb[c]) / ao;
-            da[x] = ao;
-        }
-    }
+    });
 }
 
 }  // namespace compose

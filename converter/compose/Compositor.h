@@ -6,6 +6,7 @@
 
 #include "common/ByteSource.h"
 #include "compose/Canvas.h"
+#include "compose/LayerPixels.h"
 #include "compose/LayerTree.h"
 #include "psd/PsdHeader.h"
 
@@ -20,6 +21,9 @@ public:
 
     // The whole document, starting from transparency.
     Canvas paint(const LayerTree& tree);
+    // Rows [top, bottom) of the document. Bands painted from top to bottom decode each layer
+    // channel once and free it after its last row.
+    Canvas paintRows(const LayerTree& tree, int32_t top, int32_t bottom);
     // One line per layer or part of a layer that was left out or painted differently.
     const std::vector<std::string>& warnings() const { return warnings_; }
 
@@ -39,6 +43,7 @@ private:
     psd::Header header_;
     int channels_;
     Rect document_;
+    LayerPixels pixels_;
     std::vector<std::string> warnings_;
 };
 

@@ -11,6 +11,23 @@
 
 namespace compose {
 
+namespace {
+
+// Rows painted at a time: about a million pixels, so the floating-point canvases stay small
+// whatever the size of the document.
+int32_t bandRows(const psd::Header& h) {
+    return int32_t(std::clamp<uint64_t>((1u << 20) / std::max<uint32_t>(1, h.width), 16, std::max<uint32_t>(16, h.height)));
+}
+
+std::vector<std::string> withoutRepeats(const std::vector<std::string>& lines) {
+    std::vector<std::string> unique;
+    for (const std::string& l : lines)
+        if (std::find(unique.begin(), unique.end(), l) == unique.end()) unique.push_back(l);
+    return unique;
+}
+
+}  // namespace
+
 int paintedChannels(const psd::Header& h) {
     if (h.depth != 8 && h.depth != 16) return 0;
     switch (h.mode) {
@@ -36,11 +53,7 @@ PaintedImage paintLayers(const common::ByteSource& source, const psd::Document& 
     out.image = compositor.paint(tree);
     out.warnings = tree.warnings;
     out.warnings.insert(out.warnings.end(), compositor.warnings().begin(), compositor.warnings().end());
-    // A mask or layer seen twice (a clipping group repainted) would repeat its remark.
-    std::vector<std::string> unique;
-    for (const std::string& w : out.warnings)
-        if (std::find(unique.begin(), unique.end(), w) == unique.end()) unique.push_back(w);
-    out.warnings = std::move(unique);
+    out.warnings = withoutRepeats(out.warnings);
     return out;
 }
 
@@ -59,29 +72,32 @@ std::vector<std::vector<uint16_t>> storedPlanes(const Canvas& image, int depth) 
     return planes;
 }
 
+
 bool convertLayersToPdf(const common::ByteSource& source, const std::string& outputPath,
                         const psd::ConvertOptions& options, std::vector<std::string>& warnings) {
     const psd::Document doc = psd::readDocument(source);
     if (!needsLayerPainting(doc)) return false;
-    PaintedImage painted = paintLayers(source, doc);
-    warnings = painted.warnings;
-    const Canvas& image = painted.image;
+    const psd::Header& h = doc.header;
+    const int n = paintedChannels(h);
+    const LayerList list = readLayerRecords(source);
+    const LayerTree tree = buildLayerTree(source, list, h.mode, n);
+    Compositor compositor(source, h, n);
 
     // The page is laid out as for a real composite of the same document.
     psd::Document asComposite = doc;
     asComposite.resources.hasRealMergedData = true;
-    psd::PagePlan plan = psd::planPage(asComposite);
+    const psd::PagePlan plan = psd::planPage(asComposite);
     pdf::ImageSpec spec = plan.spec;
     spec.title = options.title;
     spec.producer = options.producer;
-    spec.hasAlpha = std::any_of(image.alpha.begin(), image.alpha.end(), [](float a) { return a < 1.0f; });
 
-    const int n = image.channels;
-    const int bytes = doc.header.depth / 8;
+    // Painted band by band into the writer's sample format; whether the page needs its
+    // transparency is known only once every band is painted.
+    const int bytes = h.depth / 8;
     const float max = bytes == 2 ? 65535.0f : 255.0f;
-    const size_t width = image.width();
-    const uint32_t band = 64;
-    std::vector<uint8_t> color(width * n * bytes * band), alpha(width * bytes * band);
+    const size_t width = h.width;
+    const size_t colorRow = width * size_t(n) * size_t(bytes), alphaRow = width * size_t(bytes);
+    std::vector<uint8_t> color(colorRow * h.height), alpha(alphaRow * h.height);
     auto put = [bytes](uint8_t* p, size_t i, uint32_t v) {
         if (bytes == 1) {
             p[i] = uint8_t(v);
@@ -90,24 +106,29 @@ bool convertLayersToPdf(const common::ByteSource& source, const std::string& out
             p[2 * i + 1] = uint8_t(v);
         }
     };
-
-    pdf::ImageWriter writer(outputPath, spec);
-    for (uint32_t y0 = 0; y0 < doc.header.height; y0 += band) {
-        const uint32_t rows = std::min(band, doc.header.height - y0);
-        for (uint32_t r = 0; r < rows; ++r) {
-            for (size_t x = 0; x < width; ++x) {
-                const size_t p = (size_t(y0) + r) * width + x;
-                for (int c = 0; c < n; ++c) {
-                    float v = std::clamp(image.color[p * n + c], 0.0f, 1.0f);
-                    if (plan.invert) v = 1.0f - v;  // PDF's CMYK counts ink, Photoshop counts its absence
-                    put(color.data(), (size_t(r) * width + x) * n + c, uint32_t(std::lround(v * max)));
-                }
-                put(alpha.data(), size_t(r) * width + x,
-                    uint32_t(std::lround(std::clamp(image.alpha[p], 0.0f, 1.0f) * max)));
+    bool transparent = false;
+    const int32_t band = bandRows(h);
+    for (int32_t top = 0; top < int32_t(h.height); top += band) {
+        const Canvas image = compositor.paintRows(tree, top, std::min<int32_t>(int32_t(h.height), top + band));
+        for (size_t p = 0; p < image.alpha.size(); ++p) {
+            const size_t o = size_t(top) * width + p;
+            for (int c = 0; c < n; ++c) {
+                float v = std::clamp(image.color[p * n + c], 0.0f, 1.0f);
+                if (plan.invert) v = 1.0f - v;  // PDF's CMYK counts ink, Photoshop counts its absence
+                put(color.data(), o * n + c, uint32_t(v * max + 0.5f));
             }
+            const uint32_t a = uint32_t(std::clamp(image.alpha[p], 0.0f, 1.0f) * max + 0.5f);
+            transparent = transparent || a < uint32_t(max);
+            put(alpha.data(), o, a);
         }
-        writer.writeRows(color.data(), spec.hasAlpha ? alpha.data() : nullptr, rows);
     }
+    warnings = tree.warnings;
+    warnings.insert(warnings.end(), compositor.warnings().begin(), compositor.warnings().end());
+    warnings = withoutRepeats(warnings);
+
+    spec.hasAlpha = transparent;
+    pdf::ImageWriter writer(outputPath, spec);
+    writer.writeRows(color.data(), transparent ? alpha.data() : nullptr, h.height);
     writer.finish();
     return true;
 }

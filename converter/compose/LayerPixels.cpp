@@ -24,37 +24,90 @@ std::vector<uint8_t> decodeChannel(const common::ByteSource& source, const psd::
     return psd::decodeLayerChannel(common::Reader(memory), g);
 }
 
+const float* eightBitScale() {
+    static const auto table = [] {
+        std::vector<float> t(256);
+        for (int i = 0; i < 256; ++i) t[i] = i / 255.0f;
+        return t;
+    }();
+    return table.data();
+}
+
 // Writes the samples of a channel decoded over `stored`, scaled to 0..1, into the pixels of
 // `area` they cover: out[(index within area) * stride].
 void scaleInto(const std::vector<uint8_t>& data, int depth, const Rect& stored, const Rect& area, float* out,
                size_t stride) {
     const Rect overlap = intersect(stored, area);
     if (overlap.empty() || data.empty()) return;
-    static const auto kEightBit = [] {
-        std::vector<float> t(256);
-        for (int i = 0; i < 256; ++i) t[i] = i / 255.0f;
-        return t;
-    }();
+    const float* kEightBit = eightBitScale();
     const size_t sw = size_t(stored.width()), aw = size_t(area.width()), w = size_t(overlap.width());
-    parallelFor(size_t(overlap.height()), 64, [&](size_t begin, size_t end) {
-        for (size_t row = begin; row < end; ++row) {
-            const int32_t y = overlap.top + int32_t(row);
-            const size_t si = size_t(y - stored.top) * sw + size_t(overlap.left - stored.left);
-            float* o = out + (size_t(y - area.top) * aw + size_t(overlap.left - area.left)) * stride;
-            if (depth == 8) {
-                const uint8_t* in = data.data() + si;
-                for (size_t x = 0; x < w; ++x) o[x * stride] = kEightBit[in[x]];
-            } else {
-                const uint8_t* in = data.data() + 2 * si;
-                for (size_t x = 0; x < w; ++x) o[x * stride] = float(in[2 * x] << 8 | in[2 * x + 1]) / 65535.0f;
-            }
+    for (int32_t y = overlap.top; y < overlap.bottom; ++y) {
+        const size_t si = size_t(y - stored.top) * sw + size_t(overlap.left - stored.left);
+        float* o = out + (size_t(y - area.top) * aw + size_t(overlap.left - area.left)) * stride;
+        if (depth == 8) {
+            const uint8_t* in = data.data() + si;
+            for (size_t x = 0; x < w; ++x) o[x * stride] = kEightBit[in[x]];
+        } else {
+            const uint8_t* in = data.data() + 2 * si;
+            for (size_t x = 0; x < w; ++x) o[x * stride] = float(in[2 * x] << 8 | in[2 * x + 1]) / 65535.0f;
         }
-    });
+    }
 }
 
-bool applyMask(const common::ByteSource& source, const psd::Header& h, const LayerRecord& r,
-               const MaskRecord& m, int16_t id, const Rect& area, std::vector<float>& coverage,
-               std::vector<std::string>& notes) {
+}  // namespace
+
+// The common case in one pass: every colour channel of an 8-bit layer, written interleaved.
+void LayerPixels::interleave8(const std::vector<const Decoded*>& colour, const Rect& stored, const Rect& area,
+                              float* out) {
+    const float* scale = eightBitScale();
+    const size_t n = colour.size(), sw = size_t(stored.width()), aw = size_t(area.width());
+    const Rect overlap = intersect(stored, area);
+    const size_t w = size_t(overlap.width());
+    for (int32_t y = overlap.top; y < overlap.bottom; ++y) {
+        const size_t si = size_t(y - stored.top) * sw + size_t(overlap.left - stored.left);
+        float* o = out + (size_t(y - area.top) * aw + size_t(overlap.left - area.left)) * n;
+        if (n == 3) {
+            const uint8_t *a = colour[0]->samples.data() + si, *b = colour[1]->samples.data() + si,
+                          *c = colour[2]->samples.data() + si;
+            for (size_t x = 0; x < w; ++x) {
+                o[3 * x] = scale[a[x]];
+                o[3 * x + 1] = scale[b[x]];
+                o[3 * x + 2] = scale[c[x]];
+            }
+        } else {
+            for (size_t ch = 0; ch < n; ++ch) {
+                const uint8_t* in = colour[ch]->samples.data() + si;
+                for (size_t x = 0; x < w; ++x) o[x * n + ch] = scale[in[x]];
+            }
+        }
+    }
+}
+
+const LayerPixels::Decoded* LayerPixels::find(const ChannelRegion* c) const {
+    const auto it = decoded_.find(c);
+    return it == decoded_.end() ? nullptr : &it->second;
+}
+
+void LayerPixels::decode(const std::vector<std::pair<const ChannelRegion*, Rect>>& wanted) {
+    std::vector<std::pair<const ChannelRegion*, Rect>> missing;
+    for (const auto& w : wanted)
+        if (w.first && !find(w.first)) missing.push_back(w);
+    std::vector<std::vector<uint8_t>> samples(missing.size());
+    parallelFor(missing.size(), 1, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) samples[i] = decodeChannel(source_, header_, *missing[i].first, missing[i].second);
+    });
+    for (size_t i = 0; i < missing.size(); ++i) decoded_[missing[i].first] = Decoded{missing[i].second, std::move(samples[i])};
+}
+
+void LayerPixels::releaseAbove(int32_t row) {
+    for (auto it = decoded_.begin(); it != decoded_.end();) {
+        if (it->second.stored.bottom <= row) it = decoded_.erase(it);
+        else ++it;
+    }
+}
+
+bool LayerPixels::applyMask(const LayerRecord& r, const MaskRecord& m, int16_t id, const Rect& area,
+                            std::vector<float>& coverage, std::vector<std::string>& notes) {
     const ChannelRegion* c = r.channel(id);
     if (!m.present || !c || m.disabled()) return false;
     // A mask rendered from the layer's vector mask: the stored raster already has that shape
@@ -65,42 +118,42 @@ bool applyMask(const common::ByteSource& source, const psd::Header& h, const Lay
                         " px) is not applied; its stored pixels are used as they are");
     const size_t n = size_t(area.width()) * size_t(area.height());
     std::vector<float> mask(n, m.defaultColor / 255.0f);
-    if (!intersect(m.rect, area).empty()) scaleInto(decodeChannel(source, h, *c, m.rect), h.depth, m.rect, area, mask.data(), 1);
+    if (!intersect(m.rect, area).empty()) {
+        decode({{c, m.rect}});
+        scaleInto(find(c)->samples, header_.depth, m.rect, area, mask.data(), 1);
+    }
     const float density = float(m.density);
     if (coverage.empty()) coverage.assign(n, 1.0f);
     for (size_t i = 0; i < n; ++i) coverage[i] *= 1.0f - density * (1.0f - mask[i]);
     return true;
 }
 
-}  // namespace
-
-std::vector<float> loadMaskCoverage(const common::ByteSource& source, const psd::Header& header,
-                                    const LayerRecord& r, const Rect& area, std::vector<std::string>& notes) {
+std::vector<float> LayerPixels::maskCoverage(const LayerRecord& r, const Rect& area, std::vector<std::string>& notes) {
     std::vector<float> coverage;
     if (area.empty()) return coverage;
-    applyMask(source, header, r, r.mask, -2, area, coverage, notes);
-    applyMask(source, header, r, r.userMask, -3, area, coverage, notes);
+    applyMask(r, r.mask, -2, area, coverage, notes);
+    applyMask(r, r.userMask, -3, area, coverage, notes);
     return coverage;
 }
 
-Canvas loadLayerPixels(const common::ByteSource& source, const psd::Header& header, const LayerRecord& r,
-                       const Rect& document, int channels) {
-    const Rect area = intersect(r.bounds, document);
+Canvas LayerPixels::raster(const LayerRecord& r, const Rect& wantedArea, int channels) {
+    const Rect area = intersect(r.bounds, wantedArea);
     Canvas c(area, channels);
     if (area.empty()) return c;
-    // Channels decompress independently: one per core.
-    std::vector<const ChannelRegion*> regions;
-    for (int ch = 0; ch < channels; ++ch) regions.push_back(r.channel(int16_t(ch)));
-    regions.push_back(r.channel(-1));
-    std::vector<std::vector<uint8_t>> data(regions.size());
-    parallelFor(regions.size(), 1, [&](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i)
-            if (regions[i]) data[i] = decodeChannel(source, header, *regions[i], r.bounds);
-    });
-    for (int ch = 0; ch < channels; ++ch)
-        scaleInto(data[size_t(ch)], header.depth, r.bounds, area, c.color.data() + ch, size_t(channels));
-    if (regions.back()) {
-        scaleInto(data.back(), header.depth, r.bounds, area, c.alpha.data(), 1);
+    std::vector<std::pair<const ChannelRegion*, Rect>> wanted;
+    for (int ch = 0; ch < channels; ++ch) wanted.push_back({r.channel(int16_t(ch)), r.bounds});
+    wanted.push_back({r.channel(-1), r.bounds});
+    decode(wanted);
+    std::vector<const Decoded*> colour;
+    for (int ch = 0; ch < channels; ++ch) colour.push_back(find(wanted[size_t(ch)].first));
+    if (header_.depth == 8 && std::all_of(colour.begin(), colour.end(), [](const Decoded* d) { return d && !d->samples.empty(); })) {
+        interleave8(colour, r.bounds, area, c.color.data());
+    } else {
+        for (int ch = 0; ch < channels; ++ch)
+            if (colour[size_t(ch)]) scaleInto(colour[size_t(ch)]->samples, header_.depth, r.bounds, area, c.color.data() + ch, size_t(channels));
+    }
+    if (const Decoded* a = find(wanted.back().first)) {
+        scaleInto(a->samples, header_.depth, r.bounds, area, c.alpha.data(), 1);
     } else {
         std::fill(c.alpha.begin(), c.alpha.end(), 1.0f);
     }
