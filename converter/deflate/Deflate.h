@@ -29,6 +29,37 @@ bool zlibDecompress(const uint8_t* data, size_t size, uint8_t* out, size_t expec
 // The backend's name, for --version.
 const char* backendName();
 
+// Adler-32 of `size` bytes continuing from `adler` (1 for the start of a stream).
+uint32_t adler32(uint32_t adler, const uint8_t* data, size_t size);
+
+// The two bytes that open every zlib stream made here: deflate with a 32 KiB window.
+constexpr uint8_t kZlibHeader[2] = {0x78, 0x01};  // 0x7801 is a multiple of 31
+
+// True when the backend can compress a stream in pieces (PieceCompressor): ISA-L can end a
+// piece on a byte boundary without ending the stream; libdeflate cannot.
+bool piecesSupported();
+
+// Compresses one piece of a deflate stream that the caller assembles: kZlibHeader, the pieces
+// in stream order, then the big-endian Adler-32 of all the input (adler32Combine joins the
+// pieces' checksums). Pieces are independent (no piece refers back into the one before), so
+// they can be compressed on several threads at once, one PieceCompressor per thread; on
+// photographs this costs no measurable size. Only where piecesSupported().
+class PieceCompressor {
+public:
+    explicit PieceCompressor(int level);
+    ~PieceCompressor();
+    PieceCompressor(const PieceCompressor&) = delete;
+    PieceCompressor& operator=(const PieceCompressor&) = delete;
+
+    // Replaces `out` with the raw deflate data of the piece; `last` ends the stream.
+    // Throws std::runtime_error when the backend fails.
+    void compress(const uint8_t* data, size_t size, bool last, std::vector<uint8_t>& out);
+
+private:
+    int level_;
+    std::vector<uint8_t> workspace_;
+};
+
 // Receives compressed bytes as they are produced. An exception thrown here (disk full)
 // propagates out of the ZlibCompressor call that produced the bytes.
 using ByteSink = std::function<void(const uint8_t* data, size_t size)>;

@@ -54,7 +54,10 @@ struct Block {
     bool done = false;
 };
 
-void compressBlock(Block& block, int level, std::vector<uint8_t>& levelBuffer) {
+// Raw deflate of `size` bytes into `out`, primed with `window` (the input just before them).
+// A piece that is not `last` ends with a sync flush: on a byte boundary, stream still open.
+void compressRaw(const uint8_t* window, size_t windowSize, const uint8_t* data, size_t size,
+                 bool last, int level, std::vector<uint8_t>& levelBuffer, std::vector<uint8_t>& out) {
     isal_zstream s;
     isal_deflate_init(&s);
     s.level = static_cast<uint32_t>(level);
@@ -62,31 +65,42 @@ void compressBlock(Block& block, int level, std::vector<uint8_t>& levelBuffer) {
     s.level_buf = levelBuffer.empty() ? nullptr : levelBuffer.data();
     s.level_buf_size = static_cast<uint32_t>(levelBuffer.size());
     s.gzip_flag = IGZIP_DEFLATE;
-    s.flush = block.last ? NO_FLUSH : SYNC_FLUSH;
-    s.end_of_stream = block.last ? 1 : 0;
-    if (!block.window.empty()) {
-        const int rc = isal_deflate_set_dict(&s, block.window.data(),
-                                             static_cast<uint32_t>(block.window.size()));
+    s.flush = last ? NO_FLUSH : SYNC_FLUSH;
+    if (windowSize > 0) {
+        const int rc = isal_deflate_set_dict(&s, const_cast<uint8_t*>(window),
+                                             static_cast<uint32_t>(windowSize));
         if (rc != COMP_OK) fail(rc);
     }
-    s.next_in = block.input.data();
-    s.avail_in = static_cast<uint32_t>(block.input.size());
-    std::vector<uint8_t>& out = block.output;
-    out.resize(block.input.size() + block.input.size() / 8 + 1024);
+    size_t inLeft = size;
+    s.next_in = const_cast<uint8_t*>(data);
+    s.avail_in = 0;
+    if (out.size() < size + size / 8 + 1024) out.resize(size + size / 8 + 1024);
     size_t used = 0;
     for (;;) {
+        if (s.avail_in == 0 && inLeft > 0) {
+            const size_t piece = std::min(inLeft, kMaxPiece);
+            s.avail_in = static_cast<uint32_t>(piece);
+            inLeft -= piece;
+        }
+        s.end_of_stream = last && inLeft == 0 ? 1 : 0;
         s.next_out = out.data() + used;
-        s.avail_out = static_cast<uint32_t>(out.size() - used);
+        s.avail_out = static_cast<uint32_t>(std::min(out.size() - used, kMaxPiece));
+        const uint32_t room = s.avail_out;
         const int rc = isal_deflate(&s);
         if (rc != COMP_OK) fail(rc);
-        used = out.size() - s.avail_out;
+        used += room - s.avail_out;
         // With room left in the output, a sync flush has written everything it was given.
-        const bool complete = block.last ? s.internal_state.state == ZSTATE_END
-                                         : s.avail_in == 0 && s.avail_out > 0;
+        const bool complete = last ? s.internal_state.state == ZSTATE_END
+                                   : inLeft == 0 && s.avail_in == 0 && s.avail_out > 0;
         if (complete) break;
-        if (s.avail_out == 0) out.resize(out.size() * 2);
+        if (s.avail_out == 0 && out.size() - used < 1024) out.resize(out.size() * 2);
     }
     out.resize(used);
+}
+
+void compressBlock(Block& block, int level, std::vector<uint8_t>& levelBuffer) {
+    compressRaw(block.window.data(), block.window.size(), block.input.data(), block.input.size(),
+                block.last, level, levelBuffer, block.output);
     std::vector<uint8_t>().swap(block.input);  // only the output waits for its turn
     std::vector<uint8_t>().swap(block.window);
 }
@@ -163,9 +177,7 @@ void ZlibCompressor::Impl::emit(const uint8_t* data, size_t size) {
 void ZlibCompressor::Impl::emitBlock(Block& block) {
     if (block.error) std::rethrow_exception(block.error);
     if (!headerSent) {
-        // Deflate with a 32 KiB window, "fastest" level flag; 0x7801 is a multiple of 31.
-        static constexpr uint8_t kHeader[2] = {0x78, 0x01};
-        emit(kHeader, sizeof kHeader);
+        emit(kZlibHeader, sizeof kZlibHeader);
         headerSent = true;
     }
     emit(block.output.data(), block.output.size());
@@ -255,8 +267,7 @@ void ZlibCompressor::write(const uint8_t* data, size_t size) {
                 d.emitFinished(false, d.workers.size() + 1);
             }
         }
-        for (size_t at = 0; at < size; at += kMaxPiece)
-            d.adler = isal_adler32(d.adler, data + at, std::min(kMaxPiece, size - at));
+        d.adler = adler32(d.adler, data, size);
     } catch (...) {
         d.failed = true;
         throw;
@@ -345,5 +356,20 @@ bool zlibDecompress(const uint8_t* data, size_t size, uint8_t* out, size_t expec
 }
 
 const char* backendName() { return "ISA-L"; }
+
+uint32_t adler32(uint32_t adler, const uint8_t* data, size_t size) {
+    for (size_t at = 0; at < size; at += kMaxPiece)
+        adler = isal_adler32(adler, data + at, std::min(kMaxPiece, size - at));
+    return adler;
+}
+
+bool piecesSupported() { return true; }
+
+PieceCompressor::PieceCompressor(int level) : level_(isalLevel(level)) {}
+PieceCompressor::~PieceCompressor() = default;
+
+void PieceCompressor::compress(const uint8_t* data, size_t size, bool last, std::vector<uint8_t>& out) {
+    compressRaw(nullptr, 0, data, size, last, level_, workspace_, out);
+}
 
 }  // namespace deflate

@@ -105,4 +105,18 @@ bool zlibDecompress(const uint8_t* data, size_t size, uint8_t* out, size_t expec
 
 const char* backendName() { return "libdeflate"; }
 
+uint32_t adler32(uint32_t adler, const uint8_t* data, size_t size) {
+    return libdeflate_adler32(adler, data, size);
+}
+
+// libdeflate always ends what it compresses with the final block of a stream.
+bool piecesSupported() { return false; }
+
+PieceCompressor::PieceCompressor(int level) : level_(level) {}
+PieceCompressor::~PieceCompressor() = default;
+
+void PieceCompressor::compress(const uint8_t*, size_t, bool, std::vector<uint8_t>&) {
+    throw std::logic_error("libdeflate cannot compress a stream in pieces");
+}
+
 }  // namespace deflate

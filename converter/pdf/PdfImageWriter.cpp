@@ -4,8 +4,10 @@
 #include "pdf/AtomicOutputFile.h"
 #include "pdf/IccProfile.h"
 #include "pdf/ImageStreamEncoder.h"
+#include "pdf/ParallelBandEncoder.h"
 #include "pdf/PdfObjectWriter.h"
 #include "pdf/PdfSyntax.h"
+#include "pdf/RowSource.h"
 #include "pdf/SpillBuffer.h"
 
 #include <algorithm>
@@ -156,15 +158,19 @@ struct ImageWriter::Impl {
     uint64_t colorRowBytes = 0;
     uint64_t alphaRowBytes = 0;
     uint32_t rowsWritten = 0;
+    // writeRows compresses through these, made on its first call; writeImage needs neither.
     std::optional<ImageStreamEncoder> color;
     std::optional<SpillBuffer> alphaBytes;
     std::optional<ImageStreamEncoder> alpha;
+    uint64_t colorCompressed = 0;  // bytes of the colour image stream written
     bool failed = false;
     bool finished = false;
 
     std::string colorSpace() const;
     void writeLeadingObjects(double unit);
     void beginImage();
+    void startRowEncoders();
+    void writeBands(const RowSource& source, uint32_t bandRows);
     void writeSoftMask();
     [[noreturn]] void fail(const std::string& what) {
         failed = true;
@@ -235,16 +241,54 @@ void ImageWriter::Impl::beginImage() {
     file.write(dict);
 
     colorRowBytes = rowBytesOf(spec.width, spec.components, spec.bitsPerComponent);
-    color.emplace(colorRowBytes, predict, spec.compressionLevel, spec.compressionThreads,
-                  [this](const uint8_t* p, size_t n) { file.write(p, n); });
     if (spec.hasAlpha) {
         alphaRowBytes = rowBytesOf(spec.width, 1, spec.bitsPerComponent);
         alphaBytes.emplace(std::filesystem::path(outputPath).parent_path().string(),
                            kAlphaMemoryLimit);
+    }
+}
+
+void ImageWriter::Impl::startRowEncoders() {
+    color.emplace(colorRowBytes, usesPredictor(spec), spec.compressionLevel, spec.compressionThreads,
+                  [this](const uint8_t* p, size_t n) {
+                      file.write(p, n);
+                      colorCompressed += n;
+                  });
+    if (spec.hasAlpha) {
         // One sample per pixel against three or four: the caller's thread keeps up with it.
         alpha.emplace(alphaRowBytes, spec.bitsPerComponent >= 8, spec.compressionLevel, 1,
                       [this](const uint8_t* p, size_t n) { alphaBytes->append(p, n); });
     }
+}
+
+void ImageWriter::Impl::writeBands(const RowSource& source, uint32_t bandRows) {
+    if (!deflate::piecesSupported()) {
+        // One band after another through writeRows' encoders, on this thread.
+        const uint32_t band = bandRows ? std::min(bandRows, spec.height)
+                                       : uint32_t(std::clamp<uint64_t>((uint64_t(2) << 20) / colorRowBytes,
+                                                                       1, spec.height));
+        std::vector<uint8_t> colorRows(size_t(band) * colorRowBytes);
+        std::vector<uint8_t> alphaRows(size_t(band) * alphaRowBytes);
+        startRowEncoders();
+        for (uint32_t first = 0; first < spec.height; first += band) {
+            const uint32_t count = std::min(band, spec.height - first);
+            source.readRows(first, count, colorRows.data(), spec.hasAlpha ? alphaRows.data() : nullptr);
+            color->writeRows(colorRows.data(), count);
+            if (alpha) alpha->writeRows(alphaRows.data(), count);
+        }
+        return;
+    }
+    ParallelBandEncoder encoder(source, spec.height, bandRows, spec.compressionLevel,
+                                spec.compressionThreads);
+    EncodedStream colorStream{colorRowBytes, usesPredictor(spec), [this](const uint8_t* p, size_t n) {
+                                  file.write(p, n);
+                                  colorCompressed += n;
+                              }};
+    std::optional<EncodedStream> alphaStream;
+    if (spec.hasAlpha)
+        alphaStream = EncodedStream{alphaRowBytes, spec.bitsPerComponent >= 8,
+                                    [this](const uint8_t* p, size_t n) { alphaBytes->append(p, n); }};
+    encoder.encode(std::move(colorStream), std::move(alphaStream));
 }
 
 void ImageWriter::Impl::writeSoftMask() {
@@ -299,6 +343,7 @@ void ImageWriter::writeRows(const uint8_t* color, const uint8_t* alpha, uint32_t
     if (!color) d.fail("rows without samples");
     if (d.spec.hasAlpha && !alpha) d.fail("rows without their transparency");
     try {
+        if (!d.color) d.startRowEncoders();
         d.color->writeRows(color, rowCount);
         if (d.alpha) d.alpha->writeRows(alpha, rowCount);
     } catch (...) {
@@ -308,6 +353,19 @@ void ImageWriter::writeRows(const uint8_t* color, const uint8_t* alpha, uint32_t
     d.rowsWritten += rowCount;
 }
 
+void ImageWriter::writeImage(const RowSource& source, uint32_t bandRows) {
+    Impl& d = *impl_;
+    if (d.failed || d.finished) d.fail("the writer was used after it finished or failed");
+    if (d.rowsWritten != 0) d.fail("writeImage after rows were written");
+    try {
+        d.writeBands(source, bandRows);
+    } catch (...) {
+        d.failed = true;
+        throw;
+    }
+    d.rowsWritten = d.spec.height;
+}
+
 void ImageWriter::finish() {
     Impl& d = *impl_;
     if (d.failed || d.finished) d.fail("the writer was used after it finished or failed");
@@ -315,14 +373,12 @@ void ImageWriter::finish() {
         d.fail("only " + std::to_string(d.rowsWritten) + " of " + std::to_string(d.spec.height) +
                " rows of the image arrived");
     try {
-        d.color->finish();
+        if (d.color) d.color->finish();  // writeImage has finished its streams already
         d.file.write("\nendstream\n");
         d.objects.endObject();
-        d.objects.writeObject(d.imageLength, std::to_string(d.color->compressedSize()));
-        if (d.alpha) {
-            d.alpha->finish();
-            d.writeSoftMask();
-        }
+        d.objects.writeObject(d.imageLength, std::to_string(d.colorCompressed));
+        if (d.alpha) d.alpha->finish();
+        if (d.alphaBytes) d.writeSoftMask();
         d.objects.finish(d.catalog, d.info, makeFileId(d.outputPath, d.creationTime));
         d.file.commit();
     } catch (...) {

@@ -10,6 +10,8 @@
 
 namespace pdf {
 
+class RowSource;
+
 enum class ColorSpace { Gray, RGB, CMYK, Lab, Indexed };
 
 struct ImageSpec {
@@ -69,6 +71,11 @@ public:
 
     // Appends `rowCount` rows; `alpha` is null unless spec.hasAlpha.
     void writeRows(const uint8_t* color, const uint8_t* alpha, uint32_t rowCount);
+    // Writes every row of the image at once from `source`, in place of writeRows: bands of
+    // `bandRows` rows (0: about two megabytes) are read, predicted and compressed on
+    // spec.compressionThreads threads at once. With a deflate backend that cannot compress in
+    // pieces the bands are read and written one after another on the caller's thread.
+    void writeImage(const RowSource& source, uint32_t bandRows = 0);
     // Completes the file and renames it over outputPath (a read-only older file is replaced).
     void finish();
 

@@ -10,6 +10,11 @@
 
 namespace pdf {
 
+// Filters `rowCount` rows of `rowBytes` into `out` (rowCount * (rowBytes + 1) bytes), the first
+// against `above` (the row before them; null for the first row of the image).
+void upFilterRows(const uint8_t* above, const uint8_t* rows, size_t rowCount, size_t rowBytes,
+                  uint8_t* out);
+
 class PngUpFilter {
 public:
     explicit PngUpFilter(size_t rowBytes);
