@@ -26,6 +26,8 @@ public:
     {
         list_->installEventFilter(this);
         viewport_->installEventFilter(this);
+        // Moves without a button held reach the handler too: they end the buttons' hand pointer.
+        viewport_->setMouseTracking(true);
         QObject::connect(list_, &QTreeWidget::itemPressed, this,
                          [this](QTreeWidgetItem* item) { form_.ListView1_ItemClick(item); });
     }

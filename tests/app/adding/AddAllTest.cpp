@@ -6,6 +6,8 @@
 #include "shell/Pointer.h"
 #include "shell/Settings.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
@@ -147,7 +149,13 @@ TEST_F(AddAll, DuringTheScanTheHourglassShowsAndRemovalAndClearingAreRefused)
         list().setCurrentItem(list().topLevelItem(0));
         QTest::keyClick(&list(), Qt::Key_Delete);
         const QPoint row = list().visualItemRect(list().topLevelItem(0)).center();
-        QTest::mouseDClick(list().viewport(), Qt::LeftButton, Qt::NoModifier, row);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                                  QEvent::MouseButtonRelease}) {
+            const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+            QMouseEvent click(type, QPointF(row), list().viewport()->mapToGlobal(QPointF(row)), Qt::LeftButton,
+                              held, Qt::NoModifier);
+            QApplication::sendEvent(list().viewport(), &click);
+        }
         QTest::mouseClick(form->PushButton6(), Qt::LeftButton);
     };
     clickAddAll("txt", top);

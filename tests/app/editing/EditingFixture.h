@@ -1,0 +1,85 @@
+#pragma once
+// A started main window whose list holds a few entries, and the mouse and key actions a user
+// performs on the list, sent as real Qt events to the list.
+#include "input/FileListView.h"
+#include "platform/ScriptedPlatform.h"
+#include "shell/ApplicationIdentity.h"
+#include "shell/Form1.h"
+#include "support/TempTree.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+class EditingFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetSettingsStore();
+        SetApplicationFolder(companions.path());
+        form = std::make_unique<Form1>();
+        form->Form_Load();
+        form->show();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        SetApplicationFolder(QString());
+    }
+
+    FileListView& list() { return *form->ListView1(); }
+    QWidget* viewport() { return list().viewport(); }
+    void fill(const QStringList& texts)
+    {
+        list().clearEntries();
+        for (const QString& t : texts)
+            list().add(t);
+    }
+    // The middle of the row at `position` (1-based), in the list's viewport.
+    QPoint row(int position) { return list().visualItemRect(list().topLevelItem(position - 1)).center(); }
+    // The row that the list shows at its top.
+    int firstShownRow() { return list().indexOfTopLevelItem(list().itemAt(5, 2)) + 1; }
+    bool shown(int position)
+    {
+        const QRect r = list().visualItemRect(list().topLevelItem(position - 1));
+        return viewport()->rect().contains(r);
+    }
+    int selectedRow()
+    {
+        const auto selected = list().selectedItems();
+        return selected.isEmpty() ? 0 : list().indexOfTopLevelItem(selected.first()) + 1;
+    }
+
+    void mouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held)
+    {
+        QMouseEvent event(type, QPointF(at), viewport()->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(viewport(), &event);
+    }
+    void press(QPoint at) { mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton); }
+    void moveHeld(QPoint at) { mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton); }
+    void moveFree(QPoint at) { mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton); }
+    void release(QPoint at) { mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton); }
+    // The events of a double-click as the window system delivers them.
+    void doubleClick(QPoint at)
+    {
+        press(at);
+        release(at);
+        mouse(QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+        release(at);
+    }
+    // Presses on row `from`, moves over each of `over` in turn and releases on the last.
+    void drag(int from, const std::vector<int>& over)
+    {
+        press(row(from));
+        for (int position : over)
+            moveHeld(row(position));
+        release(over.empty() ? row(from) : row(over.back()));
+    }
+
+    TempTree companions;  // the program's folder
+    ScriptedPlatform desktop;
+    ScopedPlatform use{desktop};
+    std::unique_ptr<Form1> form;
+};
