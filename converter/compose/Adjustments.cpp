@@ -154,7 +154,7 @@ std::optional<Adjustment> hueSaturation(Bytes in, std::string& note) {
     for (int r = 0; r < 6 && in.has(14); ++r) {
         for (int i = 0; i < 4; ++i) in.i16();
         const int h = in.i16(), s = in.i16(), l = in.i16();
-        if (!a.colorize && (h || s || l)) note = "hue/saturation settings for single colour ranges are not applied";
+        if (!a.colorize && (h || s || l)) note = "hue/saturation settings for single colour ranges are not applied; the master settings are (save the document with Maximize Compatibility for an exact page)";
     }
     return a;
 }
@@ -215,7 +215,7 @@ const char* Adjustment::unsupportedKind(const std::string& key) {
         {"mixr", "channel mixer adjustment"}, {"grdm", "gradient map adjustment"},
         {"phfl", "photo filter adjustment"}, {"vibA", "vibrance adjustment"},
         {"blwh", "black & white adjustment"}, {"clrL", "color lookup adjustment"},
-        {"hue ", "old-style hue/saturation adjustment"}, {"CgEd", nullptr},
+        {"hue ", "old-style hue/saturation adjustment"},
     };
     for (const auto& k : kinds)
         if (key == k.key) return k.name;
@@ -228,7 +228,7 @@ std::optional<Adjustment> Adjustment::fromBlock(const std::string& key, const st
     if (key == "levl") return levels(in, channels);
     if (key == "curv") return curves(in, channels, note);
     if (key == "brit") {
-        note = "brightness/contrast is painted with the legacy (linear) formula";
+        note = "brightness/contrast is approximated with the legacy (linear) formula (save the document with Maximize Compatibility for an exact page)";
         return brightnessContrast(in);
     }
     if (key == "hue2") return hueSaturation(in, note);

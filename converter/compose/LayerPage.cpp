@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <new>
 
 namespace compose {
 
@@ -97,6 +99,8 @@ bool convertLayersToPdf(const common::ByteSource& source, const std::string& out
     const float max = bytes == 2 ? 65535.0f : 255.0f;
     const size_t width = h.width;
     const size_t colorRow = width * size_t(n) * size_t(bytes), alphaRow = width * size_t(bytes);
+    // The page's samples are held until every band is painted; a 32-bit converter may not address them.
+    if (uint64_t(colorRow + alphaRow) * h.height > SIZE_MAX / 2) throw std::bad_alloc();
     std::vector<uint8_t> color(colorRow * h.height), alpha(alphaRow * h.height);
     auto put = [bytes](uint8_t* p, size_t i, uint32_t v) {
         if (bytes == 1) {

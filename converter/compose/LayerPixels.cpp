@@ -115,7 +115,7 @@ bool LayerPixels::applyMask(const LayerRecord& r, const MaskRecord& m, int16_t i
     if ((m.flags & 0x08) && (r.block("vmsk") || r.block("vsms"))) return false;
     if (m.feather > 0.0)
         notes.push_back("the mask's feather (" + std::to_string(int(m.feather + 0.5)) +
-                        " px) is not applied; its stored pixels are used as they are");
+                        " px) is not applied; its stored pixels are used as they are' + fix + '");
     const size_t n = size_t(area.width()) * size_t(area.height());
     std::vector<float> mask(n, m.defaultColor / 255.0f);
     if (!intersect(m.rect, area).empty()) {

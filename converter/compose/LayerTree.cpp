@@ -82,6 +82,20 @@ bool hasActiveEffects(const common::ByteSource& source, const LayerRecord& r) {
     }
 }
 
+// The descriptor Photoshop keeps beside the brightness/contrast block says whether the layer
+// uses the legacy (linear) formula.
+bool usesLegacyBrightness(const common::ByteSource& source, const LayerRecord& r) {
+    const TaggedBlock* b = r.block("CgEd");
+    if (!b || b->length < 4) return false;
+    try {
+        common::Reader in(source, b->offset, b->offset + b->length);
+        in.u32();  // descriptor version
+        return readDescriptor(in).numberOr("useLegacy", 0) != 0;
+    } catch (const common::FormatError&) {
+        return false;
+    }
+}
+
 void classify(const common::ByteSource& source, const LayerRecord& r, int channels, LayerNode& node,
               std::vector<std::string>& warnings) {
     node.record = &r;
@@ -98,7 +112,7 @@ void classify(const common::ByteSource& source, const LayerRecord& r, int channe
 
     if (node.visible && hasActiveEffects(source, r))
         warnings.push_back(quoted(r.name) + ": layer effects (shadows, glows, strokes...) are not painted; "
-                                            "the layer is painted without them");
+                                            "the layer is painted without them (save the document with Maximize Compatibility for an exact page)");
     // Fill layers (solid colour, gradient, pattern) and shape layers normally carry the
     // raster Photoshop rendered from them; that raster is what the page shows.
     const bool hasRaster = !r.bounds.empty() && r.channel(0) && r.channel(0)->length > 2;
@@ -114,6 +128,8 @@ void classify(const common::ByteSource& source, const LayerRecord& r, int channe
         if (auto adj = Adjustment::fromBlock(b.key, blockBytes(source, b), channels, note)) {
             node.kind = LayerKind::Adjustment;
             node.adjustment = std::move(adj);
+            // Brightness/contrast set to "Use Legacy" is exactly the formula painted.
+            if (b.key == "brit" && usesLegacyBrightness(source, r)) note.clear();
             if (!note.empty() && node.visible) warnings.push_back(quoted(r.name) + ": " + note);
             return;
         }

@@ -236,6 +236,18 @@ TEST(LayerStructure, AdjustmentLayersChangeWhatLiesBelow) {
         for (size_t ch = 0; ch < 4; ++ch) EXPECT_NEAR(p.at(0, ch), c.expected[ch], 1) << "channel " << ch;
     }
 
+    // Brightness/contrast is exact only when the layer uses the legacy formula; otherwise the
+    // page is approximate and the user is told.
+    for (const bool legacy : {true, false}) {
+        FixtureDocument doc = backdrop(1);
+        FixtureLayer l = adjustment("brit", brightness, "Brighter");
+        l.blocks.push_back({"CgEd", brightnessSettings(legacy)});
+        doc.layers.push_back(l);
+        const Painted p = paint(doc);
+        ASSERT_EQ(p.warnings.size(), legacy ? 0u : 1u);
+        if (!legacy) EXPECT_NE(p.warnings[0].find("\"Brighter\": brightness/contrast is approximated"), std::string::npos) << p.warnings[0];
+    }
+
     // Opacity and mask limit an adjustment like any layer: invert at 40% moves 40% of the way.
     FixtureDocument doc = backdrop();
     FixtureLayer invert = adjustment("nvrt", {});

@@ -69,6 +69,18 @@ Bytes solidColorRgb(double r, double g, double b) {
     return colorDescriptor("RGBC", {{"Rd  ", r}, {"Grn ", g}, {"Bl  ", b}});
 }
 
+Bytes brightnessSettings(bool legacy) {
+    Bytes d;
+    putU32(d, 16);
+    putU32(d, 0);
+    putKey(d, "null");
+    putU32(d, 1);
+    putKey(d, "useLegacy");
+    putTag(d, "bool");
+    d.push_back(legacy ? 1 : 0);
+    return d;
+}
+
 Bytes solidColorGray(double percentBlack) { return colorDescriptor("Grsc", {{"Gry ", percentBlack}}); }
 
 FixtureLayer groupEnd() {

@@ -52,6 +52,8 @@ Bytes sectionDivider(int type, const char* blendKey = nullptr);
 Bytes fillOpacity(uint8_t value);
 Bytes solidColorRgb(double r, double g, double b);
 Bytes solidColorGray(double percentBlack);
+// The descriptor kept beside a brightness/contrast block ("CgEd"), with its "Use Legacy" switch.
+Bytes brightnessSettings(bool legacy);
 
 // Group helpers: the end marker goes below the children, the group record above them.
 FixtureLayer groupEnd();
