@@ -3,7 +3,10 @@
 // compared with psd-tools' own rendering of their layers, an independent reference.
 
 #include "common/ByteSource.h"
+#include "compose/Compositor.h"
 #include "compose/LayerPage.h"
+#include "compose/LayerRecords.h"
+#include "compose/LayerTree.h"
 #include "psd/CompositeDecoder.h"
 #include "psd/PagePlan.h"
 #include "psd/PsdDocument.h"
@@ -79,6 +82,22 @@ std::vector<std::vector<uint16_t>> storedComposite(const common::ByteSource& sou
     return planes;
 }
 
+// psdconvert paints the page in bands of rows; every band must join its neighbours exactly.
+bool bandsMatchWholePage(const common::ByteSource& source, const psd::Document& doc, const compose::Canvas& whole,
+                         int channels) {
+    const compose::LayerList list = compose::readLayerRecords(source);
+    const compose::LayerTree tree = compose::buildLayerTree(source, list, doc.header.mode, channels);
+    compose::Compositor compositor(source, doc.header, channels);
+    const int32_t band = 7;  // odd, so bands cut layers and masks at odd rows
+    for (int32_t top = 0; top < int32_t(doc.header.height); top += band) {
+        const compose::Canvas part = compositor.paintRows(tree, top, std::min<int32_t>(top + band, int32_t(doc.header.height)));
+        const size_t offset = size_t(top) * doc.header.width;
+        if (!std::equal(part.alpha.begin(), part.alpha.end(), whole.alpha.begin() + offset)) return false;
+        if (!std::equal(part.color.begin(), part.color.end(), whole.color.begin() + offset * size_t(channels))) return false;
+    }
+    return true;
+}
+
 bool mentions(const std::vector<std::string>& warnings, const std::string& what) {
     return std::any_of(warnings.begin(), warnings.end(),
                        [&](const std::string& w) { return w.find(what) != std::string::npos; });
@@ -118,6 +137,7 @@ TEST(CorpusComposite, LayersPaintTheStoredComposite) {
         std::printf("[ compose ] %-45s max %3d levels, %6.3f%% beyond %d  %s\n", name.c_str(), d.maxDiff,
                     d.beyondShare * 100, kTolerance, matches ? "matches" : "differs");
         for (const std::string& w : painted.warnings) std::printf("[ compose ]     %s\n", w.c_str());
+        EXPECT_TRUE(bandsMatchWholePage(source, doc, painted.image, channels)) << "bands differ from the whole page";
         if (out != leftOut.end()) {
             EXPECT_TRUE(mentions(painted.warnings, out->second)) << "expected a warning naming " << out->second;
         } else {
