@@ -1,0 +1,81 @@
+#!/usr/bin/env python3
+"""A folder dropped onto the list from another program: a real XDND drag from a second X client
+(a stand-in for a file manager), onto the list, then "Save results in folder of original file"
+and a run. Every document below the folder, subfolders too, gets its PDF beside it."""
+
+import shutil
+import subprocess
+import sys
+import time
+
+from e2e_run import (check_pdfs_beside, check_saved_setting, common_arguments, expect, run_pass,
+                     samples_beside)
+
+SOURCE_TITLE = "Drag source"
+
+
+def drag(session, source_window, target_name):
+    """Presses on the source window and moves, in small steps as a hand would, onto the middle
+    of the target control, then lets go."""
+    x = session.x
+    sx, sy, _, _ = x.geometry(source_window)
+    start = (sx + 40, sy + 40)
+    end = session.screen_point(*session.layout.centre(target_name))
+    x.run("xdotool", "mousemove", "--sync", *map(str, start))
+    x.run("xdotool", "mousedown", "1")
+    steps = 20
+    for i in range(1, steps + 1):
+        point = (start[0] + (end[0] - start[0]) * i // steps,
+                 start[1] + (end[1] - start[1]) * i // steps)
+        x.run("xdotool", "mousemove", *map(str, point))
+        time.sleep(0.03)
+    time.sleep(0.3)  # the target answers the last position before the drop
+    x.run("xdotool", "mouseup", "1")
+
+
+def drop_folder(args):
+    def scenario(session, out):
+        _, samples = samples_beside(args.program)
+        # A designer's folder: documents at the top and in a subfolder with a space in its name.
+        folder = out / "Dropped folder"
+        (folder / "older work").mkdir(parents=True)
+        documents = []
+        for i, sample in enumerate(samples):
+            place = folder if i % 2 == 0 else folder / "older work"
+            documents.append(shutil.copy(sample, place / sample.name))
+
+        source_env = session.x.env()
+        source_env["XDG_RUNTIME_DIR"] = str(session.workdir / "runtime")
+        source = subprocess.Popen([args.drag_source, str(folder)], env=source_env,
+                                  stdout=subprocess.PIPE, text=True)
+        try:
+            window = session.x.wait_for(lambda: session.x.windows_named(SOURCE_TITLE),
+                                        "the drag source's window")[0]
+            time.sleep(0.3)
+            drag(session, window, "ListView1")
+            outcome = source.stdout.readline().strip()
+            expect(outcome in ("copy", "link"),
+                   f"the list did not take the drop (the source reports {outcome or 'nothing'})")
+            time.sleep(1.0)  # the folder is scanned after the drop
+            expect(not session.open_boxes(), "the drop was answered with a message box")
+
+            session.click_option("Save results in folder of original file")
+            session.click("Start Converting")
+            closing = session.wait_for_box(timeout=120)
+            expect(closing.text.startswith("Done."), f"the run ended with {closing!r}")
+            session.answer_box(closing, "Return")
+        finally:
+            source.kill()
+            source.wait(timeout=10)
+
+        check_pdfs_beside(documents)
+        check_saved_setting(session, "Option2", "True")
+        print(f"{len(documents)} dropped documents converted beside themselves")
+
+    return run_pass(args, scenario)
+
+
+if __name__ == "__main__":
+    parser = common_arguments(__doc__)
+    parser.add_argument("--drag-source", required=True, help="the test's drag source program")
+    sys.exit(drop_folder(parser.parse_args()))

@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""A newcomer's first run: load the sample documents, keep the Samples folder closed, save the
+results to a folder of one's own, start converting, read the closing message, close the window.
+Then the PDFs are checked one by one."""
+
+import sys
+import time
+from pathlib import Path
+
+from e2e_run import (check_pdfs, check_pointer_is, check_private_converter_folder,
+                     check_saved_setting, common_arguments, expect, run_pass, samples_beside)
+
+QUESTION_START = "Would you like this software to open the folder"
+
+
+def first_run(args):
+    def scenario(session, out):
+        samples_folder, samples = samples_beside(args.program)
+        companions = Path(args.program).resolve().parent
+
+        # The hand shows over the buttons: the program found HAND-M.CUR beside itself.
+        session.point_at(session.layout.name_of("Start Converting"))
+        check_pointer_is(session, companions / "HAND-M.CUR", "over a button")
+
+        session.click("Load Sample/Example Files")
+        question = session.wait_for_box()
+        expect(question.text.startswith(QUESTION_START),
+               f"expected the question about the Samples folder, got {question!r}")
+        session.answer_box(question, "Escape")  # No: a newcomer wants results first
+        time.sleep(0.5)
+        expect(not session.open_boxes(), f"another box after the answer: {session.open_boxes()}")
+        expect(not any("Samples" in line for line in session.opened()),
+               f"answering No still opened {session.opened()}")
+
+        # Pressing on an entry arms the list's reordering, under the drag picture.
+        session.point_at("ListView1", dx=40, dy=28)
+        session.x.run("xdotool", "mousedown", "1")
+        try:
+            check_pointer_is(session, companions / "drag.ico", "over a pressed entry")
+        finally:
+            session.x.run("xdotool", "mouseup", "1")
+
+        results = out / "PDF results"
+        results.mkdir()
+        session.click_option("Save results to this folder:")
+        session.type_into("Text1", str(results))
+        if args.window_shot:
+            session.x.run("xdotool", "mousemove", "--sync", "1000", "740")
+            time.sleep(0.3)
+            session.x.window_screenshot(session.window, args.window_shot)
+
+        session.click("Start Converting")
+        closing = session.wait_for_box(timeout=120)
+        expect(closing.title == "Velloran" and closing.text.startswith("Done."),
+               f"the run ended with {closing!r}")
+        session.answer_box(closing, "Return")
+
+        check_pdfs(samples, results)
+        check_saved_setting(session, "Text1", str(results))
+        check_private_converter_folder(session)
+        status = session.close_window()
+        expect(status == 0, f"closing the window ended the program with status {status}")
+        print(f"{len(samples)} samples from {samples_folder} converted into {results}")
+
+    return run_pass(args, scenario)
+
+
+if __name__ == "__main__":
+    parser = common_arguments(__doc__)
+    parser.add_argument("--window-shot", help="also keep a picture of the window, ready to run")
+    sys.exit(first_run(parser.parse_args()))
