@@ -67,13 +67,28 @@ std::vector<std::vector<uint16_t>> storedPlanes(const Canvas& image, int depth) 
         const float a = std::clamp(image.alpha[p], 0.0f, 1.0f);
         for (int c = 0; c < image.channels; ++c) {
             const float v = std::clamp(image.color[p * image.channels + c], 0.0f, 1.0f);
-            planes[c][p] = uint16_t(std::lround((v * a + (1.0f - a)) * max));
+            planes[c][p] = uint16_t((v * a + (1.0f - a)) * max + 0.5f);
         }
-        planes[image.channels][p] = uint16_t(std::lround(a * max));
+        planes[image.channels][p] = uint16_t(a * max + 0.5f);
     }
     return planes;
 }
 
+
+std::vector<std::string> paintLayerBands(const common::ByteSource& source, const psd::Document& doc,
+                                         const std::function<void(const Canvas&)>& band) {
+    const psd::Header& h = doc.header;
+    const int n = paintedChannels(h);
+    const LayerList list = readLayerRecords(source);
+    const LayerTree tree = buildLayerTree(source, list, h.mode, n);
+    Compositor compositor(source, h, n);
+    const int32_t rows = bandRows(h);
+    for (int32_t top = 0; top < int32_t(h.height); top += rows)
+        band(compositor.paintRows(tree, top, std::min<int32_t>(int32_t(h.height), top + rows)));
+    std::vector<std::string> warnings = tree.warnings;
+    warnings.insert(warnings.end(), compositor.warnings().begin(), compositor.warnings().end());
+    return withoutRepeats(warnings);
+}
 
 bool convertLayersToPdf(const common::ByteSource& source, const std::string& outputPath,
                         const psd::ConvertOptions& options, std::vector<std::string>& warnings) {
@@ -81,9 +96,6 @@ bool convertLayersToPdf(const common::ByteSource& source, const std::string& out
     if (!needsLayerPainting(doc)) return false;
     const psd::Header& h = doc.header;
     const int n = paintedChannels(h);
-    const LayerList list = readLayerRecords(source);
-    const LayerTree tree = buildLayerTree(source, list, h.mode, n);
-    Compositor compositor(source, h, n);
 
     // The page is laid out as for a real composite of the same document.
     psd::Document asComposite = doc;
@@ -111,11 +123,9 @@ bool convertLayersToPdf(const common::ByteSource& source, const std::string& out
         }
     };
     bool transparent = false;
-    const int32_t band = bandRows(h);
-    for (int32_t top = 0; top < int32_t(h.height); top += band) {
-        const Canvas image = compositor.paintRows(tree, top, std::min<int32_t>(int32_t(h.height), top + band));
+    warnings = paintLayerBands(source, doc, [&](const Canvas& image) {
         for (size_t p = 0; p < image.alpha.size(); ++p) {
-            const size_t o = size_t(top) * width + p;
+            const size_t o = size_t(image.rect.top) * width + p;
             for (int c = 0; c < n; ++c) {
                 float v = std::clamp(image.color[p * n + c], 0.0f, 1.0f);
                 if (plan.invert) v = 1.0f - v;  // PDF's CMYK counts ink, Photoshop counts its absence
@@ -125,10 +135,7 @@ bool convertLayersToPdf(const common::ByteSource& source, const std::string& out
             transparent = transparent || a < uint32_t(max);
             put(alpha.data(), o, a);
         }
-    }
-    warnings = tree.warnings;
-    warnings.insert(warnings.end(), compositor.warnings().begin(), compositor.warnings().end());
-    warnings = withoutRepeats(warnings);
+    });
 
     spec.hasAlpha = transparent;
     pdf::ImageWriter writer(outputPath, spec);

@@ -9,6 +9,7 @@
 #include "psd/PsdToPdf.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,12 @@ struct PaintedImage {
 
 // Paints every layer of the document. Throws common::FormatError for damaged layer data.
 PaintedImage paintLayers(const common::ByteSource& source, const psd::Document& doc);
+
+// Paints the page band by band, top to bottom, handing each band to `band` (its rect says
+// which rows it holds); memory stays bounded by the band size and the decoded layer channels.
+// Returns the warnings, one line each.
+std::vector<std::string> paintLayerBands(const common::ByteSource& source, const psd::Document& doc,
+                                         const std::function<void(const Canvas&)>& band);
 
 // The image as Photoshop would store its composite: per channel, samples 0..max (255 or
 // 65535), semi-transparent pixels blended over white; then one plane of coverage.
