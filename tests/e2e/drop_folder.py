@@ -62,7 +62,7 @@ def drop_folder(args):
             session.click_option("Save results in folder of original file")
             session.click("Start Converting")
             closing = session.wait_for_box(timeout=120)
-            expect(closing.text.startswith("Done."), f"the run ended with {closing!r}")
+            expect(closing.text == "Done.", f"the run ended with {closing!r}")
             session.answer_box(closing, "Return")
         finally:
             source.kill()

@@ -13,7 +13,8 @@ from e2e_run import (check_pdfs, check_pointer_is, check_private_converter_folde
 QUESTION_START = "Would you like this software to open the folder"
 
 
-def first_run(args):
+def first_run_scenario(args):
+    """The pass as a function of the started session, for the installed program too."""
     def scenario(session, out):
         samples_folder, samples = samples_beside(args.program)
         companions = Path(args.program).resolve().parent
@@ -51,7 +52,7 @@ def first_run(args):
 
         session.click("Start Converting")
         closing = session.wait_for_box(timeout=120)
-        expect(closing.title == "Velloran" and closing.text.startswith("Done."),
+        expect(closing.title == "Velloran" and closing.text == "Done.",
                f"the run ended with {closing!r}")
         session.answer_box(closing, "Return")
 
@@ -62,10 +63,11 @@ def first_run(args):
         expect(status == 0, f"closing the window ended the program with status {status}")
         print(f"{len(samples)} samples from {samples_folder} converted into {results}")
 
-    return run_pass(args, scenario)
+    return scenario
 
 
 if __name__ == "__main__":
     parser = common_arguments(__doc__)
     parser.add_argument("--window-shot", help="also keep a picture of the window, ready to run")
-    sys.exit(first_run(parser.parse_args()))
+    arguments = parser.parse_args()
+    sys.exit(run_pass(arguments, first_run_scenario(arguments)))
