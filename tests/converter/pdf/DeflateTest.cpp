@@ -1,5 +1,6 @@
 // The compression layer, built once per backend. Streams are checked against zlib, an
 // independent implementation, in both directions when it is available.
+#include "deflate/Adler32.h"
 #include "deflate/Deflate.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +100,74 @@ INSTANTIATE_TEST_SUITE_P(
                     RoundTripCase{"ZerosOnePiece", Content::Zeros, 9000000, 1, 9000000, 0},
                     RoundTripCase{"ZerosBytewise", Content::Zeros, 20000, 3, 1, 0}),
     [](const testing::TestParamInfo<RoundTripCase>& info) { return std::string(info.param.name); });
+
+// The image writer's threads compress pieces of one stream separately; joined with the header
+// and the combined checksum they must make one valid zlib stream.
+struct PiecesCase {
+    const char* name;
+    Content content;
+    size_t size;
+    size_t piece;  // bytes per piece; the last one takes the rest
+    int level;
+};
+
+class DeflatePieces : public testing::TestWithParam<PiecesCase> {};
+
+TEST_P(DeflatePieces, JoinIntoOneStreamThatInflatesToTheInput) {
+    if (!deflate::piecesSupported())
+        GTEST_SKIP() << deflate::backendName() << " cannot compress a stream in pieces";
+    const PiecesCase& c = GetParam();
+    const std::vector<uint8_t> data = makeContent(c.content, c.size);
+    std::vector<uint8_t> stream(deflate::kZlibHeader, deflate::kZlibHeader + 2);
+    uint32_t adler = 1;
+    deflate::PieceCompressor compressor(c.level);
+    std::vector<uint8_t> piece;
+    size_t at = 0;
+    do {
+        const size_t n = std::min(c.piece, data.size() - at);
+        const bool last = at + n == data.size();
+        compressor.compress(data.data() + at, n, last, piece);
+        stream.insert(stream.end(), piece.begin(), piece.end());
+        adler = deflate::adler32Combine(adler, deflate::adler32(1, data.data() + at, n), n);
+        at += n;
+    } while (at < data.size());
+    for (int shift : {24, 16, 8, 0}) stream.push_back(uint8_t(adler >> shift));
+
+    std::vector<uint8_t> out(data.size() + 1, 0xEE);
+    ASSERT_TRUE(deflate::zlibDecompress(stream.data(), stream.size(), out.data(), data.size()));
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), out.begin()));
+#if PSDCONVERT_TEST_WITH_ZLIB
+    EXPECT_EQ(reference::zlibInflate(stream, data.size()), data);
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeflatePieces,
+    testing::Values(PiecesCase{"EmptyOnlyPiece", Content::Empty, 0, 1, 1},
+                    PiecesCase{"OneByte", Content::OneByte, 1, 1, 1},
+                    PiecesCase{"NoiseManyPieces", Content::Noise, 3000000, 250000, 1},
+                    PiecesCase{"GradientUnevenPieces", Content::Gradient, 2000001, 333333, 6},
+                    PiecesCase{"ZerosTinyPieces", Content::Zeros, 50000, 7, 1},
+                    PiecesCase{"SmoothFastest", Content::Smooth, 1000000, 65536, 0},
+                    PiecesCase{"SmoothSmallest", Content::Smooth, 1000000, 100000, 9}),
+    [](const testing::TestParamInfo<PiecesCase>& info) { return std::string(info.param.name); });
+
+// Checksums of two parts, combined, equal the checksum of the whole: split points at the
+// ends, around the modulus 65521 and far beyond it, on bytes that push the sums hardest (0xFF).
+TEST(Deflate, Adler32OfPartsCombinesToTheWhole) {
+    const std::vector<uint8_t> noise = makeContent(Content::Noise, 300000);
+    const std::vector<uint8_t> ones(300000, 0xFF);
+    for (const auto* data : {&noise, &ones}) {
+        const uint32_t whole = deflate::adler32(1, data->data(), data->size());
+        for (size_t split : {size_t(0), size_t(1), size_t(65520), size_t(65521), size_t(65522),
+                             size_t(131042), size_t(200000), data->size() - 1, data->size()}) {
+            const uint32_t first = deflate::adler32(1, data->data(), split);
+            const uint32_t second = deflate::adler32(1, data->data() + split, data->size() - split);
+            EXPECT_EQ(deflate::adler32Combine(first, second, data->size() - split), whole)
+                << "split at " << split << (data == &ones ? " of 0xFF bytes" : " of noise");
+        }
+    }
+}
 
 TEST(Deflate, CompressesCompressibleData) {
     const std::vector<uint8_t> data = makeContent(Content::Smooth, 1 << 20);
