@@ -7,7 +7,8 @@ packages="cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl
   fonts-liberation libdeflate-dev libisal-dev g++-multilib libdeflate-dev:i386"
 if [ "${1:-}" = "--test" ]; then
   packages="$packages libgtest-dev qpdf poppler-utils xvfb xauth xdotool x11-utils
-    imagemagick python3-psd-tools python3-numpy python3-pil clang libclang-rt-14-dev time"
+    imagemagick xclip libxfixes3 desktop-file-utils
+    python3-psd-tools python3-numpy python3-pil clang libclang-rt-14-dev time"
 fi
 
 missing=""

@@ -32,7 +32,7 @@ class MessageBox:
 class VelloranSession:
     def __init__(self, xsession, program, form_ui, workdir):
         self.x = xsession
-        self.program = Path(program)
+        self.program = Path(os.path.abspath(program))  # a link stays a link
         self.layout = FormLayout(form_ui)
         self.workdir = Path(workdir)
         self.home = self.workdir / "home"
