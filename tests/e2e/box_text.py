@@ -22,7 +22,8 @@ def _read_ppm(data):
 
 
 def first_character_point(env, window):
-    """(x, y) inside `window` just left of its first character, within that line."""
+    """(x, y) inside `window` just left of its first character, within that line; None while
+    the box shows no text yet (it maps before it paints)."""
     shot = subprocess.run(["import", "-window", str(window), "-depth", "8", "ppm:-"], env=env,
                           capture_output=True, timeout=30)
     if shot.returncode != 0:
@@ -43,8 +44,10 @@ def first_character_point(env, window):
 
     # The box's content starts with its text, or with its icon beside it at the same height;
     # the buttons (which carry coloured pictures too) come only below.
-    content_top = next(y for y in range(2, height - 2)
-                       if any(ink(x, y) or coloured(x, y) for x in range(2, width - 2)))
+    content_top = next((y for y in range(2, height - 2)
+                        if any(ink(x, y) or coloured(x, y) for x in range(2, width - 2))), None)
+    if content_top is None:
+        return None
     corner = range(2, min(ICON_CORNER, width - 2))
     icon_right = -1
     if any(coloured(x, y) for y in range(content_top, content_top + 10) for x in corner):
@@ -53,7 +56,7 @@ def first_character_point(env, window):
     left = max(icon_right + 2, 2)  # the outer pixels may be the box's frame
     rows = [y for y in range(2, height - 2) if any(ink(x, y) for x in range(left, width - 2))]
     if not rows:
-        raise AssertionError("the message box shows no text")
+        return None
     top = rows[0]
     band = range(top, min(top + 12, height - 2))
     first = min(x for x in range(left, width - 2) if any(ink(x, y) for y in band))

@@ -52,11 +52,14 @@ def drop_folder(args):
             window = session.x.wait_for(lambda: session.x.windows_named(SOURCE_TITLE),
                                         "the drag source's window")[0]
             time.sleep(0.3)
+            empty_list = session.picture()
             drag(session, window, "ListView1")
             outcome = source.stdout.readline().strip()
             expect(outcome in ("copy", "link"),
                    f"the list did not take the drop (the source reports {outcome or 'nothing'})")
-            time.sleep(1.0)  # the folder is scanned after the drop
+            session.x.wait_for(lambda: session.picture() != empty_list,
+                               "the list to change after the drop", timeout=30, interval=0.3)
+            session.wait_until_settled("the list to show the dropped folder's documents")
             expect(not session.open_boxes(), "the drop was answered with a message box")
 
             session.click_option("Save results in folder of original file")

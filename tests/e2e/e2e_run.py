@@ -65,7 +65,7 @@ def check_pointer_is(session, picture_file, where):
         return shape == want_shape and (want_hot is None or hot == want_hot)
 
     session.x.wait_for(shown,
-                       f"the pointer {where} to be {picture_file.name}", timeout=5)
+                       f"the pointer {where} to be {picture_file.name}", timeout=15)
 
 
 def check_pdfs(documents, folder):

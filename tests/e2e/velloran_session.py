@@ -152,7 +152,6 @@ class VelloranSession:
             return self.open_boxes()
 
         window = self.x.wait_for(box_shown, "a message box", timeout=timeout)[0]
-        time.sleep(0.3)  # mapped before it is painted
         title = TITLE if window not in self.x.windows_named(ERROR_TITLE) else ERROR_TITLE
         return MessageBox(window, title, self.read_box_text(window))
 
@@ -160,7 +159,8 @@ class VelloranSession:
         """Selects the box's text with the mouse, from its first character to past its end, and
         reads the selection."""
         x, y, width, height = self.x.geometry(window)
-        start_x, start_y = first_character_point(self.x.env(), window)
+        start_x, start_y = self.x.wait_for(lambda: first_character_point(self.x.env(), window),
+                                           "the message box to show its text", timeout=15)
         self.x.clear_primary_selection()
         self.x.run("xdotool", "mousemove", "--sync", str(x + start_x), str(y + start_y))
         self.x.run("xdotool", "mousedown", "1")
@@ -170,7 +170,7 @@ class VelloranSession:
                        str(y + start_y + step * (height - 2 - start_y) // 4))
         self.x.run("xdotool", "mouseup", "1")
         text = self.x.wait_for(lambda: self.x.primary_selection(), "the box's selected text",
-                               timeout=5)
+                               timeout=15)
         return text.replace("\r", "\n").strip()
 
     def answer_box(self, box, key):
@@ -180,6 +180,24 @@ class VelloranSession:
         self.x.key(key)
         self.x.wait_for(lambda: box.window not in self.open_boxes(),
                         f"the {box!r} to close", timeout=10)
+
+    def picture(self):
+        """The window's pixels, to tell whether it changed."""
+        return self.x.run_bytes("import", "-window", str(self.window), "-depth", "8", "ppm:-")
+
+    def wait_until_settled(self, what, timeout=60):
+        """Waits until the window looks the same in two pictures a moment apart, e.g. after a
+        drop, whose folder is scanned while the window goes on drawing."""
+        last = [None]
+
+        def unchanged():
+            picture = self.picture()
+            same = picture == last[0]
+            last[0] = picture
+            return same
+
+        time.sleep(0.3)
+        self.x.wait_for(unchanged, what, timeout=timeout, interval=0.5)
 
     def opened(self):
         """What the program asked the desktop to open, one request a line."""

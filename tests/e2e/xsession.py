@@ -55,6 +55,12 @@ class XSession:
             raise RuntimeError(f"{' '.join(args)} failed: {result.stderr.strip()}")
         return result.stdout
 
+    def run_bytes(self, *args, timeout=30):
+        result = subprocess.run(list(args), env=self.env(), capture_output=True, timeout=timeout)
+        if result.returncode != 0:
+            raise RuntimeError(f"{' '.join(args)} failed: {result.stderr.decode().strip()}")
+        return result.stdout
+
     # --- windows ---------------------------------------------------------------------------
 
     def windows_named(self, title):
