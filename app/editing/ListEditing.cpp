@@ -1,7 +1,7 @@
 // Editing the list in place: Delete or a double-click removes the selected entry, dragging an
 // entry over others moves it by exchanging texts, and "Clear List" empties the list. Removal and
-// clearing wait while the hourglass shows: a conversion run or a folder scan walks the list by
-// position, and a shorter list would make it skip or repeat files.
+// clearing wait while the hourglass shows (a conversion run or an "Add All" scan is under way):
+// the run walks the list by position, and a list that shrinks under it would make it skip files.
 #include "shell/Form1.h"
 
 #include "input/FileListView.h"
