@@ -17,8 +17,8 @@ from pdf_checks import check_result
 COMPANIONS = ("velloran", "psdconvert", "HAND-M.CUR", "drag.ico")
 
 
-def install(build, prefix):
-    done = subprocess.run(["cmake", "--install", str(build), "--prefix", str(prefix)],
+def install(cmake, build, prefix):
+    done = subprocess.run([cmake, "--install", str(build), "--prefix", str(prefix)],
                           capture_output=True, text=True, timeout=120)
     expect(done.returncode == 0, f"cmake --install failed:\n{done.stdout}{done.stderr}")
 
@@ -74,6 +74,7 @@ def check_psdconvert_alone(prefix, out):
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--build", required=True, help="the build folder to install from")
+    parser.add_argument("--cmake", default="cmake", help="the cmake that made the build")
     parser.add_argument("--form", required=True)
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
@@ -82,7 +83,7 @@ def main():
     prefix = out / "prefix"
     out.mkdir(parents=True)
     try:
-        install(build, prefix)
+        install(args.cmake, build, prefix)
         check_layout(build, prefix)
         check_psdconvert_alone(prefix, out)
     except AssertionError as failure:
