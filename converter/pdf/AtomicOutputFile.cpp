@@ -26,15 +26,6 @@ std::string randomSuffix() {
     return s;
 }
 
-void syncFolder(const std::string& folder) {
-    // Makes the rename itself durable; a failure here does not undo a completed rename.
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 }  // namespace
 
 AtomicOutputFile::AtomicOutputFile(std::string finalPath) : finalPath_(std::move(finalPath)) {
@@ -140,7 +131,9 @@ void AtomicOutputFile::commit() {
         throw std::runtime_error("cannot replace " + finalPath_ + ": " + describeFileError(error));
     }
     committed_ = true;
-    syncFolder(folder_);
+    // The folder is not synced: a crash right after may lose the rename itself, which leaves
+    // the older file (or none), never a partial one. Syncing it cost a batch of small documents
+    // about a third of its time.
 }
 
 }  // namespace pdf
