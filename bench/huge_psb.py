@@ -97,12 +97,14 @@ def check(path, size):
             if not chunk:
                 raise SystemExit('%s: the image ends at row %d of %d' % (path, row, size))
             pending += inflater.decompress(chunk)
-            whole = len(pending) // (row_bytes + 1)
-            while whole and row < size:
-                n = min(whole, BAND, size - row)
+            # Rows are compared in the bands `make` generated them in (the noise is drawn
+            # per band), so a band is checked once all its rows have arrived.
+            while row < size:
+                n = min(BAND, size - row)
+                if len(pending) < n * (row_bytes + 1):
+                    break
                 got = np.frombuffer(bytes(pending[:n * (row_bytes + 1)]), np.uint8).reshape(n, row_bytes + 1)
                 del pending[:n * (row_bytes + 1)]
-                whole -= n
                 if not np.all(got[:, 0] == 2):
                     raise SystemExit('rows %d..%d: not Up-predicted' % (row, row + n))
                 decoded = np.cumsum(np.vstack([above[None, :], got[:, 1:]]), axis=0, dtype=np.uint8)[1:]
