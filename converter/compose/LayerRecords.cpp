@@ -97,6 +97,7 @@ std::string readUnicodeName(Reader r) {
             ++i;
         }
         if (u == 0) break;
+        if (u >= 0xd800 && u < 0xe000) u = 0xfffd;  // a lone surrogate: damaged, shown as a replacement
         appendUtf8(out, u);
     }
     return out;

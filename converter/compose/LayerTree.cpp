@@ -11,6 +11,22 @@ namespace {
 
 std::string quoted(const std::string& name) { return "layer \"" + name + "\""; }
 
+// A four-character key as the user may read it: printable characters as they are, others in hex.
+std::string printableKey(const std::string& key) {
+    std::string out;
+    for (unsigned char c : key) {
+        if (c >= 0x20 && c < 0x7f) {
+            out += char(c);
+        } else {
+            static const char hex[] = "0123456789abcdef";
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
 std::vector<uint8_t> blockBytes(const common::ByteSource& source, const TaggedBlock& b) {
     return readBytes(source, b.offset, b.length);
 }
@@ -106,7 +122,7 @@ void classify(const common::ByteSource& source, const LayerRecord& r, int channe
     if (auto mode = blendModeFromKey(r.blendKey)) {
         node.mode = *mode;
     } else {
-        warnings.push_back(quoted(r.name) + ": unknown blend mode \"" + r.blendKey + "\", painted as normal");
+        warnings.push_back(quoted(r.name) + ": unknown blend mode \"" + printableKey(r.blendKey) + "\", painted as normal");
     }
     if (const TaggedBlock* b = r.block("iOpa"); b && b->length >= 1) node.fill = blockBytes(source, *b)[0] / 255.0f;
 
