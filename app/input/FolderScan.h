@@ -31,11 +31,13 @@ private:
     int line_;
 };
 
-// Extends `folders` (each ending in the separator) with all their sub-folders in level order,
-// leaving out hidden-and-unlisted system folders, names that fail HasInvalidChars, names of
-// NAME_MAX or more characters, folders reached again through a link, and folders that cannot be
-// listed (those are also removed from `folders`, silently). With `recurse` false only one level
-// is added. Unexpected failures are reported with the statement number and the walk goes on.
+// Extends `folders` (each ending in the separator) with all their sub-folders in level order:
+// every folder one level down (grouped by parent, in the file system's order), then two levels
+// down, and so on. Left out, with everything below them: names that fail HasInvalidChars, folders
+// reached again through a link, and folders that cannot be listed because they may not be read
+// or have vanished (those are also removed from `folders`, silently). A folder whose path is
+// PATH_MAX long or longer stays but is not searched. With `recurse` false only one level is
+// added. Other failures are reported with the statement number and the walk goes on.
 void GetSubDirectories2016(QStringList& folders, bool recurse);
 
 // The names (not paths) of the files in `folder` (trailing separator optional) that match
