@@ -49,7 +49,7 @@ bool needsLayerPainting(const psd::Document& doc) {
 PaintedImage paintLayers(const common::ByteSource& source, const psd::Document& doc) {
     const int channels = paintedChannels(doc.header);
     const LayerList list = readLayerRecords(source);
-    const LayerTree tree = buildLayerTree(source, list, doc.header.mode, channels);
+    const LayerTree tree = buildLayerTree(source, list, channels);
     Compositor compositor(source, doc.header, channels);
     PaintedImage out;
     out.image = compositor.paint(tree);
@@ -80,7 +80,7 @@ std::vector<std::string> paintLayerBands(const common::ByteSource& source, const
     const psd::Header& h = doc.header;
     const int n = paintedChannels(h);
     const LayerList list = readLayerRecords(source);
-    const LayerTree tree = buildLayerTree(source, list, h.mode, n);
+    const LayerTree tree = buildLayerTree(source, list, n);
     Compositor compositor(source, h, n);
     const int32_t rows = bandRows(h);
     for (int32_t top = 0; top < int32_t(h.height); top += rows)

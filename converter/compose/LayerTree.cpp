@@ -187,8 +187,7 @@ int sectionType(const common::ByteSource& source, const LayerRecord& r, std::str
 
 }  // namespace
 
-LayerTree buildLayerTree(const common::ByteSource& source, const LayerList& list, psd::ColorMode,
-                         int channels) {
+LayerTree buildLayerTree(const common::ByteSource& source, const LayerList& list, int channels) {
     LayerTree tree;
     // Records come bottom first: a group opens with its (hidden) end marker and closes with
     // the record that carries the group's name and settings.

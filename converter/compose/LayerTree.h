@@ -44,8 +44,7 @@ struct LayerTree {
 };
 
 // `channels` is the number of colour channels of the document's mode (1 gray, 3 RGB, 4 CMYK);
-// `mode` picks how fill colours are read.
-LayerTree buildLayerTree(const common::ByteSource& source, const LayerList& list, psd::ColorMode mode,
-                         int channels);
+// fill colours are converted to them.
+LayerTree buildLayerTree(const common::ByteSource& source, const LayerList& list, int channels);
 
 }  // namespace compose

@@ -159,8 +159,12 @@ TEST(BlendModes, DissolveShowsWholePixelsInProportionToCoverage) {
 }
 
 TEST(BlendModes, UnknownKeyIsPaintedAsNormalWithAWarning) {
-    const Painted out = paint(twoLayers("zzzz"));
-    expectNear(out.pixel(0), {102, 204, 51, 255}, 0);
-    ASSERT_EQ(out.warnings.size(), 1u);
-    EXPECT_NE(out.warnings[0].find("zzzz"), std::string::npos) << out.warnings[0];
+    // A damaged key may hold any bytes: the warning shows them as readable text.
+    const std::pair<std::string, std::string> keys[] = {{"zzzz", "\"zzzz\""}, {"\x01z\nz", "\"\\x01z\\x0az\""}};
+    for (const auto& [key, shown] : keys) {
+        const Painted out = paint(twoLayers(key));
+        expectNear(out.pixel(0), {102, 204, 51, 255}, 0);
+        ASSERT_EQ(out.warnings.size(), 1u);
+        EXPECT_NE(out.warnings[0].find("unknown blend mode " + shown), std::string::npos) << out.warnings[0];
+    }
 }

@@ -86,7 +86,7 @@ std::vector<std::vector<uint16_t>> storedComposite(const common::ByteSource& sou
 bool bandsMatchWholePage(const common::ByteSource& source, const psd::Document& doc, const compose::Canvas& whole,
                          int channels) {
     const compose::LayerList list = compose::readLayerRecords(source);
-    const compose::LayerTree tree = compose::buildLayerTree(source, list, doc.header.mode, channels);
+    const compose::LayerTree tree = compose::buildLayerTree(source, list, channels);
     compose::Compositor compositor(source, doc.header, channels);
     const int32_t band = 7;  // odd, so bands cut layers and masks at odd rows
     for (int32_t top = 0; top < int32_t(doc.header.height); top += band) {
