@@ -26,6 +26,9 @@ std::vector<uint8_t> zlibCompress(const uint8_t* data, size_t size, int level);
 // end of the stream are ignored.
 bool zlibDecompress(const uint8_t* data, size_t size, uint8_t* out, size_t expectedSize);
 
+// The level that compresses predicted image rows of `bitsPerSample` fastest with this backend.
+int fastestLevelForImages(int bitsPerSample);
+
 // The backend's name, for --version.
 const char* backendName();
 

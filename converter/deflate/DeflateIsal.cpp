@@ -365,6 +365,11 @@ uint32_t adler32(uint32_t adler, const uint8_t* data, size_t size) {
 
 bool piecesSupported() { return true; }
 
+// Measured on photographs after the Up predictor: ISA-L's level 3 is about a fifth faster than
+// its level 1 on 8-bit rows, and a little smaller; on 16-bit rows (noisy low bytes) level 1 is
+// three times faster at the same size.
+int fastestLevelForImages(int bitsPerSample) { return bitsPerSample == 8 ? kMaxLevel : 1; }
+
 PieceCompressor::PieceCompressor(int level) : level_(isalLevel(level)) {}
 PieceCompressor::~PieceCompressor() = default;
 

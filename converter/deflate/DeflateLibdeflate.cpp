@@ -109,6 +109,8 @@ uint32_t adler32(uint32_t adler, const uint8_t* data, size_t size) {
     return libdeflate_adler32(adler, data, size);
 }
 
+int fastestLevelForImages(int) { return 1; }
+
 // libdeflate always ends what it compresses with the final block of a stream.
 bool piecesSupported() { return false; }
 

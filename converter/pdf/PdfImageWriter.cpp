@@ -241,6 +241,8 @@ void ImageWriter::Impl::beginImage() {
     file.write(dict);
 
     colorRowBytes = rowBytesOf(spec.width, spec.components, spec.bitsPerComponent);
+    if (spec.compressionLevel == ImageSpec::kFastestLevel)
+        spec.compressionLevel = deflate::fastestLevelForImages(spec.bitsPerComponent);
     if (spec.hasAlpha) {
         alphaRowBytes = rowBytesOf(spec.width, 1, spec.bitsPerComponent);
         alphaBytes.emplace(std::filesystem::path(outputPath).parent_path().string(),

@@ -40,8 +40,10 @@ struct ImageSpec {
 
     // Seconds since 1970 UTC for /CreationDate; 0 means now.
     int64_t creationTime = 0;
-    // Deflate effort, 0 (fastest) to 9 (smallest file).
-    int compressionLevel = 1;
+    // Deflate effort, 0 (fastest) to 9 (smallest file); kFastestLevel picks the level that
+    // compresses these samples fastest with this build's deflate library.
+    static constexpr int kFastestLevel = -1;
+    int compressionLevel = kFastestLevel;
     // Threads compressing the colour image: 0 one per processor core (at most 8), 1 none
     // besides the caller's. A batch running several conversions at once may want fewer.
     unsigned compressionThreads = 0;
