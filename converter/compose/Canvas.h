@@ -4,6 +4,7 @@
 
 #include "compose/LayerRecords.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
