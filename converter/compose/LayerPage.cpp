@@ -1,5 +1,6 @@
 #include "compose/LayerPage.h"
 
+#include "common/FormatError.h"
 #include "compose/Compositor.h"
 #include "compose/LayerRecords.h"
 #include "compose/LayerTree.h"
@@ -93,8 +94,13 @@ std::vector<std::string> paintLayerBands(const common::ByteSource& source, const
 bool convertLayersToPdf(const common::ByteSource& source, const std::string& outputPath,
                         const psd::ConvertOptions& options, std::vector<std::string>& warnings) {
     const psd::Document doc = psd::readDocument(source);
-    if (!needsLayerPainting(doc)) return false;
     const psd::Header& h = doc.header;
+    if (doc.resources.hasRealMergedData == false && doc.layers.layerCount != 0 && paintedChannels(h) == 0)
+        throw common::FormatError("has no flattened image (saved without Maximize Compatibility), and the layers of " +
+                                  std::to_string(h.depth) + "-bit " + psd::colorModeName(h.mode) +
+                                  " documents are not painted; open it in Photoshop and save it again with "
+                                  "Maximize Compatibility turned on");
+    if (!needsLayerPainting(doc)) return false;
     const int n = paintedChannels(h);
 
     // The page is laid out as for a real composite of the same document.

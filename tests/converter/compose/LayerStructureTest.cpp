@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/wait.h>
+
 using namespace composetest;
 using psdtest::putU16;
 using psdtest::putU32;
@@ -299,6 +301,18 @@ TEST(LayerStructure, PsdconvertWarnsAndStillWritesThePage) {
     EXPECT_TRUE(fs::exists(output));
     EXPECT_NE(message.find(input.string()), std::string::npos) << message;
     EXPECT_NE(message.find("\"Sunset gradient\": gradient fill layer cannot be painted"), std::string::npos) << message;
+
+    // A colour mode whose layers are not painted: no page, and the message says why.
+    FixtureDocument lab = backdrop();
+    lab.mode = 9;
+    const Bytes labBytes = lab.build();
+    std::ofstream(input, std::ios::binary).write(reinterpret_cast<const char*>(labBytes.data()), std::streamsize(labBytes.size()));
+    fs::remove(output);
+    EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1);
+    std::ifstream labErr(err);
+    const std::string labMessage((std::istreambuf_iterator<char>(labErr)), std::istreambuf_iterator<char>());
+    EXPECT_NE(labMessage.find("the layers of 8-bit Lab documents are not painted"), std::string::npos) << labMessage;
+    EXPECT_FALSE(fs::exists(output));
     std::error_code ec;
     fs::remove_all(dir, ec);
 }

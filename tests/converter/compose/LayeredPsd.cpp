@@ -8,7 +8,7 @@ using namespace psdtest;
 
 namespace {
 
-int channelsOf(uint16_t mode) { return mode == 4 ? 4 : mode == 3 ? 3 : 1; }
+int channelsOf(uint16_t mode) { return mode == 4 ? 4 : mode == 3 || mode == 9 ? 3 : 1; }
 
 void putSample(Bytes& plane, int depth, int v) {
     if (depth == 16) putU16(plane, uint32_t(v));
