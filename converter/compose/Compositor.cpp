@@ -4,6 +4,8 @@
 #include "compose/Parallel.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 
 namespace compose {
@@ -108,8 +110,12 @@ Canvas Compositor::layerImage(const LayerNode& node, const Rect& area) {
         // Outside a mask whose surroundings hide, a fill paints nothing.
         if (m.present && !m.disabled() && m.defaultColor == 0 && node.record->channel(-2)) r = intersect(r, m.rect);
         image = Canvas(r, channels_);
+        std::array<float, 4> color = node.color;
+        // A 32-bit document holds linear light; the colour was picked as the screen shows it.
+        if (header_.depth == 32)
+            for (float& v : color) v = v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
         for (size_t p = 0; p < image.alpha.size(); ++p) {
-            std::copy(node.color.begin(), node.color.begin() + channels_, image.color.begin() + p * channels_);
+            std::copy(color.begin(), color.begin() + channels_, image.color.begin() + p * channels_);
             image.alpha[p] = 1.0f;
         }
         break;

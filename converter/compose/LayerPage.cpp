@@ -6,6 +6,7 @@
 #include "compose/LayerTree.h"
 #include "pdf/PdfImageWriter.h"
 #include "psd/PagePlan.h"
+#include "psd/RowConverter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,7 +33,9 @@ std::vector<std::string> withoutRepeats(const std::vector<std::string>& lines) {
 }  // namespace
 
 int paintedChannels(const psd::Header& h) {
-    if (h.depth != 8 && h.depth != 16) return 0;
+    // 32-bit documents hold linear light and exist only in RGB and gray.
+    const bool linear = h.depth == 32 && (h.mode == psd::ColorMode::RGB || h.mode == psd::ColorMode::Grayscale);
+    if (h.depth != 8 && h.depth != 16 && !linear) return 0;
     switch (h.mode) {
     case psd::ColorMode::RGB: return 3;
     case psd::ColorMode::CMYK: return 4;
@@ -61,14 +64,15 @@ PaintedImage paintLayers(const common::ByteSource& source, const psd::Document& 
 }
 
 std::vector<std::vector<uint16_t>> storedPlanes(const Canvas& image, int depth) {
-    const float max = depth == 16 ? 65535.0f : 255.0f;
+    const float max = depth == 8 ? 255.0f : 65535.0f;
     const size_t pixels = image.alpha.size();
     std::vector<std::vector<uint16_t>> planes(size_t(image.channels) + 1, std::vector<uint16_t>(pixels));
     for (size_t p = 0; p < pixels; ++p) {
         const float a = std::clamp(image.alpha[p], 0.0f, 1.0f);
         for (int c = 0; c < image.channels; ++c) {
             const float v = std::clamp(image.color[p * image.channels + c], 0.0f, 1.0f);
-            planes[c][p] = uint16_t((v * a + (1.0f - a)) * max + 0.5f);
+            planes[c][p] = depth == 32 ? psd::linearToDisplay16(image.color[p * image.channels + c] * a + (1.0f - a))
+                                       : uint16_t((v * a + (1.0f - a)) * max + 0.5f);
         }
         planes[image.channels][p] = uint16_t(a * max + 0.5f);
     }
@@ -113,7 +117,7 @@ bool convertLayersToPdf(const common::ByteSource& source, const std::string& out
 
     // Painted band by band into the writer's sample format; whether the page needs its
     // transparency is known only once every band is painted.
-    const int bytes = h.depth / 8;
+    const int bytes = h.depth == 8 ? 1 : 2;  // 32-bit linear light leaves as 16-bit display values
     const float max = bytes == 2 ? 65535.0f : 255.0f;
     const size_t width = h.width;
     const size_t colorRow = width * size_t(n) * size_t(bytes), alphaRow = width * size_t(bytes);
@@ -133,6 +137,10 @@ bool convertLayersToPdf(const common::ByteSource& source, const std::string& out
         for (size_t p = 0; p < image.alpha.size(); ++p) {
             const size_t o = size_t(image.rect.top) * width + p;
             for (int c = 0; c < n; ++c) {
+                if (h.depth == 32) {
+                    put(color.data(), o * n + c, psd::linearToDisplay16(image.color[p * n + c]));
+                    continue;
+                }
                 float v = std::clamp(image.color[p * n + c], 0.0f, 1.0f);
                 if (plan.invert) v = 1.0f - v;  // PDF's CMYK counts ink, Photoshop counts its absence
                 put(color.data(), o * n + c, uint32_t(v * max + 0.5f));

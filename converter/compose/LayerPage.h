@@ -37,7 +37,8 @@ std::vector<std::string> paintLayerBands(const common::ByteSource& source, const
                                          const std::function<void(const Canvas&)>& band);
 
 // The image as Photoshop would store its composite: per channel, samples 0..max (255 or
-// 65535), semi-transparent pixels blended over white; then one plane of coverage.
+// 65535), semi-transparent pixels blended over white; then one plane of coverage. 32-bit
+// documents give 16-bit display values, as their page shows them.
 std::vector<std::vector<uint16_t>> storedPlanes(const Canvas& image, int depth);
 
 // Converts a document that needsLayerPainting() into a one-page PDF. Returns false, writing

@@ -5,6 +5,8 @@
 #include "psd/LayerChannel.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace compose {
 
@@ -47,6 +49,16 @@ void scaleInto(const std::vector<uint8_t>& data, int depth, const Rect& stored, 
         if (depth == 8) {
             const uint8_t* in = data.data() + si;
             for (size_t x = 0; x < w; ++x) o[x * stride] = kEightBit[in[x]];
+        } else if (depth == 32) {
+            // Linear light, big-endian floats; values above 1 (brighter than white) are kept.
+            const uint8_t* in = data.data() + 4 * si;
+            for (size_t x = 0; x < w; ++x) {
+                const uint32_t bits = uint32_t(in[4 * x]) << 24 | uint32_t(in[4 * x + 1]) << 16 |
+                                      uint32_t(in[4 * x + 2]) << 8 | in[4 * x + 3];
+                float f;
+                std::memcpy(&f, &bits, 4);
+                o[x * stride] = std::isfinite(f) ? f : 0.0f;
+            }
         } else {
             const uint8_t* in = data.data() + 2 * si;
             for (size_t x = 0; x < w; ++x) o[x * stride] = float(in[2 * x] << 8 | in[2 * x + 1]) / 65535.0f;

@@ -134,6 +134,12 @@ void classify(const common::ByteSource& source, const LayerRecord& r, int channe
     const bool hasRaster = !r.bounds.empty() && r.channel(0) && r.channel(0)->length > 2;
     const bool isFill = r.block("SoCo") || r.block("GdFl") || r.block("PtFl");
     if (isFill && hasRaster) return;
+    // Without that raster, a shape's outline exists only as a vector path, which is not drawn here.
+    if (isFill && (r.block("vmsk") || r.block("vsms"))) {
+        node.kind = LayerKind::Unsupported;
+        node.unsupported = "shape layer stored without its pixels (only as a vector outline)";
+        return;
+    }
     for (const TaggedBlock& b : r.blocks) {
         if (const char* kind = Adjustment::unsupportedKind(b.key)) {
             node.kind = LayerKind::Unsupported;

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace composetest;
 
 namespace {
@@ -167,4 +169,43 @@ TEST(BlendModes, UnknownKeyIsPaintedAsNormalWithAWarning) {
         ASSERT_EQ(out.warnings.size(), 1u);
         EXPECT_NE(out.warnings[0].find("unknown blend mode " + shown), std::string::npos) << out.warnings[0];
     }
+}
+
+namespace {
+
+Bytes floatPlane(const std::vector<float>& values) {
+    Bytes b;
+    for (float v : values) {
+        uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        psdtest::putU32(b, bits);
+    }
+    return b;
+}
+
+FixtureLayer grayFloatLayer(float value, const std::string& blend, uint8_t opacity) {
+    FixtureLayer l;
+    l.bottom = l.right = 1;
+    l.color = {floatPlane({value})};
+    l.blend = blend;
+    l.opacity = opacity;
+    return l;
+}
+
+}  // namespace
+
+// 32-bit documents blend linear light; the page shows it through the sRGB curve.
+TEST(BlendModes, ThirtyTwoBitDocumentsBlendLinearLight) {
+    FixtureDocument doc;
+    doc.width = 1;
+    doc.mode = 1;
+    doc.depth = 32;
+    doc.layers.push_back(grayFloatLayer(0.2f, "norm", 255));
+    // 0.8 at opacity 128/255 over 0.2 gives 0.50118 in linear light, which the sRGB curve
+    // (1.055 * v^(1/2.4) - 0.055) shows as 0.73613.
+    doc.layers.push_back(grayFloatLayer(0.8f, "norm", 128));
+    EXPECT_NEAR(paint(doc).at(0, 0), 48242, 40);
+    // Multiply 0.5 by 0.5: 0.25, which the sRGB curve shows as 0.53709.
+    doc.layers = {grayFloatLayer(0.5f, "norm", 255), grayFloatLayer(0.5f, "mul ", 255)};
+    EXPECT_NEAR(paint(doc).at(0, 0), 35198, 40);
 }

@@ -10,12 +10,14 @@
 #include "psd/CompositeDecoder.h"
 #include "psd/PagePlan.h"
 #include "psd/PsdDocument.h"
+#include "psd/RowConverter.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -47,7 +49,7 @@ Difference compare(const std::vector<std::vector<uint16_t>>& a, const std::vecto
                    int depth) {
     Difference d;
     size_t beyond = 0, total = 0;
-    const int shift = depth == 16 ? 8 : 0;
+    const int shift = depth == 8 ? 0 : 8;
     for (size_t c = 0; c < a.size(); ++c) {
         for (size_t i = 0; i < a[c].size(); ++i) {
             const int diff = std::abs(int(a[c][i] >> shift) - int(b[c][i] >> shift));
@@ -74,11 +76,21 @@ std::vector<std::vector<uint16_t>> storedComposite(const common::ByteSource& sou
     for (unsigned ch : wanted) {
         decoder.decodeRows(ch, 0, h.height, rows.data());
         std::vector<uint16_t> plane(size_t(h.width) * h.height);
-        for (size_t i = 0; i < plane.size(); ++i)
-            plane[i] = h.depth == 16 ? uint16_t(rows[2 * i] << 8 | rows[2 * i + 1]) : rows[i];
+        const bool isAlpha = plan.alphaChannel && ch == *plan.alphaChannel;
+        for (size_t i = 0; i < plane.size(); ++i) {
+            if (h.depth == 32) {
+                const uint32_t bits = uint32_t(rows[4 * i]) << 24 | uint32_t(rows[4 * i + 1]) << 16 |
+                                      uint32_t(rows[4 * i + 2]) << 8 | rows[4 * i + 3];
+                float f;
+                std::memcpy(&f, &bits, 4);
+                plane[i] = isAlpha ? uint16_t(std::lround(std::clamp(f, 0.0f, 1.0f) * 65535)) : psd::linearToDisplay16(f);
+            } else {
+                plane[i] = h.depth == 16 ? uint16_t(rows[2 * i] << 8 | rows[2 * i + 1]) : rows[i];
+            }
+        }
         planes.push_back(plane);
     }
-    if (!plan.alphaChannel) planes.emplace_back(size_t(h.width) * h.height, h.depth == 16 ? 65535 : 255);
+    if (!plan.alphaChannel) planes.emplace_back(size_t(h.width) * h.height, h.depth == 8 ? 255 : 65535);
     return planes;
 }
 
@@ -106,18 +118,25 @@ bool mentions(const std::vector<std::string>& warnings, const std::string& what)
 }  // namespace
 
 // Every layered document with a real composite that the painter handles (8- and 16-bit RGB,
-// CMYK, gray). Documents holding a layer kind the painter leaves out must say so in a warning;
+// CMYK, gray; 32-bit RGB and gray). Documents holding a layer kind the painter leaves out must say so in a warning;
 // all others must match their stored composite.
 TEST(CorpusComposite, LayersPaintTheStoredComposite) {
     const fs::path root = corpusRoot();
     std::error_code ec;
     if (!fs::is_directory(root, ec)) GTEST_SKIP() << "no Photoshop documents at " << root << " (set VELLORAN_PSD_CORPUS)";
     // Layer kinds the documents hold that are not painted, by document.
-    // The 16-bit documents store no raster for their gradient fill layer.
+    // Layers stored without pixels: gradient fills of 16- and 32-bit documents, and the shape
+    // layers of 32-bit documents (kept only as vector outlines).
     const std::map<std::string, std::string> leftOut = {
         {"colormodes/4x4_16bit_rgb.psd", "gradient fill"},
         {"colormodes/4x4_16bit_cmyk.psd", "gradient fill"},
         {"colormodes/4x4_16bit_grayscale.psd", "gradient fill"},
+        {"colormodes/4x4_32bit_rgb.psd", "gradient fill"},
+        {"colormodes/4x4_32bit_grayscale.psd", "gradient fill"},
+        {"32bit.psd", "shape layer stored without its pixels"},
+        {"300dpi.psd", "shape layer stored without its pixels"},
+        {"300dpi.psb", "shape layer stored without its pixels"},
+        {"transparentbg.psd", "shape layer stored without its pixels"},
     };
     int compared = 0;
     for (const auto& e : fs::recursive_directory_iterator(root)) {
