@@ -46,7 +46,7 @@ QString FileListView::text(int position) const
     return topLevelItem(position - 1)->text(0);
 }
 
-void FileListView::add(const QString& text)
+QTreeWidgetItem* FileListView::newEntry(const QString& text)
 {
     auto* item = new QTreeWidgetItem;
     item->setText(0, text);
@@ -54,7 +54,21 @@ void FileListView::add(const QString& text)
     const quint64 id = nextId_++;
     item->setData(0, IdRole, id);
     byId_.insert(id, item);
-    addTopLevelItem(item);
+    return item;
+}
+
+void FileListView::add(const QString& text)
+{
+    addTopLevelItem(newEntry(text));
+}
+
+void FileListView::addAll(const QStringList& texts)
+{
+    QList<QTreeWidgetItem*> items;
+    items.reserve(texts.size());
+    for (const QString& text : texts)
+        items.append(newEntry(text));
+    addTopLevelItems(items);
 }
 
 void FileListView::removeAt(int position)

@@ -20,6 +20,8 @@ public:
     QString text(int position) const;
     // Appends one entry at the end; the text is kept exactly as given.
     void add(const QString& text);
+    // Appends many entries at once, in order; much quicker than one by one on a long list.
+    void addAll(const QStringList& texts);
     void removeAt(int position);
     void exchange(int first, int second);
     void clearEntries();
@@ -45,6 +47,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    QTreeWidgetItem* newEntry(const QString& text);
+
     static constexpr int IdRole = Qt::UserRole + 1;
     QHash<quint64, QTreeWidgetItem*> byId_;
     quint64 nextId_ = 1;

@@ -199,8 +199,7 @@ void AddFolderFiles(FileListView& list, const QString& folder, const QString& pa
         }
         // The whole tree is listed before the list changes, so the entries arrive in one go.
         line = 132;
-        for (const QString& path : std::as_const(paths))
-            list.add(path);
+        list.addAll(paths);
     } catch (const AppError& failure) {
         throw FolderScanError(line, failure.number(), failure.description());
     } catch (const std::exception& failure) {

@@ -19,6 +19,17 @@ TEST(FileList, AppendsKeepOrderTextAndDuplicates)
     EXPECT_EQ(list.text(5), " /spaced.psd ");
 }
 
+TEST(FileList, BulkAppendKeepsOrderAfterEarlierEntriesWithIdentities)
+{
+    FileListView list;
+    list.add("first");
+    list.addAll({"b", "a", "b"});
+    list.addAll({});
+    EXPECT_EQ(list.texts(), (QStringList{"first", "b", "a", "b"}));
+    EXPECT_NE(list.idAt(2), list.idAt(4));
+    EXPECT_EQ(list.textOf(list.idAt(3)), "a");
+}
+
 TEST(FileList, ExchangeRemoveAndClear)
 {
     FileListView list;
