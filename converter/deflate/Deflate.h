@@ -54,9 +54,10 @@ public:
     PieceCompressor(const PieceCompressor&) = delete;
     PieceCompressor& operator=(const PieceCompressor&) = delete;
 
-    // Replaces `out` with the raw deflate data of the piece; `last` ends the stream.
-    // Throws std::runtime_error when the backend fails.
-    void compress(const uint8_t* data, size_t size, bool last, std::vector<uint8_t>& out);
+    // Writes the raw deflate data of the piece at the start of `out` and returns its length;
+    // `out` grows when it must and never shrinks, so a reused buffer is not cleared again for
+    // every piece. `last` ends the stream. Throws std::runtime_error when the backend fails.
+    size_t compress(const uint8_t* data, size_t size, bool last, std::vector<uint8_t>& out);
 
 private:
     int level_;

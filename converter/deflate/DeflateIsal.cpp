@@ -56,8 +56,9 @@ struct Block {
 
 // Raw deflate of `size` bytes into `out`, primed with `window` (the input just before them).
 // A piece that is not `last` ends with a sync flush: on a byte boundary, stream still open.
-void compressRaw(const uint8_t* window, size_t windowSize, const uint8_t* data, size_t size,
-                 bool last, int level, std::vector<uint8_t>& levelBuffer, std::vector<uint8_t>& out) {
+// Returns the bytes written at the start of `out`, which only ever grows.
+size_t compressRaw(const uint8_t* window, size_t windowSize, const uint8_t* data, size_t size,
+                   bool last, int level, std::vector<uint8_t>& levelBuffer, std::vector<uint8_t>& out) {
     isal_zstream s;
     isal_deflate_init(&s);
     s.level = static_cast<uint32_t>(level);
@@ -95,12 +96,12 @@ void compressRaw(const uint8_t* window, size_t windowSize, const uint8_t* data, 
         if (complete) break;
         if (s.avail_out == 0 && out.size() - used < 1024) out.resize(out.size() * 2);
     }
-    out.resize(used);
+    return used;
 }
 
 void compressBlock(Block& block, int level, std::vector<uint8_t>& levelBuffer) {
-    compressRaw(block.window.data(), block.window.size(), block.input.data(), block.input.size(),
-                block.last, level, levelBuffer, block.output);
+    block.output.resize(compressRaw(block.window.data(), block.window.size(), block.input.data(),
+                                    block.input.size(), block.last, level, levelBuffer, block.output));
     std::vector<uint8_t>().swap(block.input);  // only the output waits for its turn
     std::vector<uint8_t>().swap(block.window);
 }
@@ -373,8 +374,8 @@ int fastestLevelForImages(int bitsPerSample) { return bitsPerSample == 8 ? kMaxL
 PieceCompressor::PieceCompressor(int level) : level_(isalLevel(level)) {}
 PieceCompressor::~PieceCompressor() = default;
 
-void PieceCompressor::compress(const uint8_t* data, size_t size, bool last, std::vector<uint8_t>& out) {
-    compressRaw(nullptr, 0, data, size, last, level_, workspace_, out);
+size_t PieceCompressor::compress(const uint8_t* data, size_t size, bool last, std::vector<uint8_t>& out) {
+    return compressRaw(nullptr, 0, data, size, last, level_, workspace_, out);
 }
 
 }  // namespace deflate

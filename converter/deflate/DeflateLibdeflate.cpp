@@ -117,7 +117,7 @@ bool piecesSupported() { return false; }
 PieceCompressor::PieceCompressor(int level) : level_(level) {}
 PieceCompressor::~PieceCompressor() = default;
 
-void PieceCompressor::compress(const uint8_t*, size_t, bool, std::vector<uint8_t>&) {
+size_t PieceCompressor::compress(const uint8_t*, size_t, bool, std::vector<uint8_t>&) {
     throw std::logic_error("libdeflate cannot compress a stream in pieces");
 }
 

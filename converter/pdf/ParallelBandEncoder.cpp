@@ -21,7 +21,8 @@ constexpr uint32_t kMinBandRows = 16;
 constexpr unsigned kMaxThreads = 8;
 
 struct Piece {
-    std::vector<uint8_t> data;  // raw deflate, ending on a byte boundary
+    std::vector<uint8_t> data;  // raw deflate at its start, ending on a byte boundary
+    size_t used = 0;            // bytes of `data` that hold it (the buffer is reused)
     uint32_t adler = 1;         // of the uncompressed (predicted) bytes
     uint64_t size = 0;          // uncompressed bytes
 };
@@ -50,7 +51,7 @@ struct StreamJoiner {
             stream->sink(deflate::kZlibHeader, sizeof deflate::kZlibHeader);
             started = true;
         }
-        if (!piece.data.empty()) stream->sink(piece.data.data(), piece.data.size());
+        if (piece.used) stream->sink(piece.data.data(), piece.used);
         adler = deflate::adler32Combine(adler, piece.adler, piece.size);
     }
     void finish() {
@@ -72,7 +73,7 @@ void encodePiece(const EncodedStream& stream, const uint8_t* above, const uint8_
     }
     piece.adler = deflate::adler32(1, data, size);
     piece.size = size;
-    work.compressor.compress(data, size, last, piece.data);
+    piece.used = work.compressor.compress(data, size, last, piece.data);
 }
 
 class Run {
@@ -136,7 +137,8 @@ public:
         take(band);
         {
             std::lock_guard lock(mutex_);
-            band = Band{};
+            band.done = false;  // the slot keeps its buffers for the band that comes next
+            band.error = nullptr;
             ++joined_;
         }
         slotFree_.notify_all();
@@ -222,8 +224,8 @@ void ParallelBandEncoder::encode(EncodedStream color, std::optional<EncodedStrea
     const unsigned workers = unsigned(std::min<uint64_t>(threads_, run.bandCount()));
     if (workers <= 1) {
         Workspace work(level_);
+        Band band;
         for (uint64_t i = 0; i < run.bandCount(); ++i) {
-            Band band;
             run.encodeBand(i, work, band);
             take(band);
         }

@@ -126,8 +126,10 @@ TEST_P(DeflatePieces, JoinIntoOneStreamThatInflatesToTheInput) {
     do {
         const size_t n = std::min(c.piece, data.size() - at);
         const bool last = at + n == data.size();
-        compressor.compress(data.data() + at, n, last, piece);
-        stream.insert(stream.end(), piece.begin(), piece.end());
+        // The same buffer for every piece, as the writer's threads use theirs.
+        const size_t used = compressor.compress(data.data() + at, n, last, piece);
+        ASSERT_LE(used, piece.size());
+        stream.insert(stream.end(), piece.begin(), piece.begin() + used);
         adler = deflate::adler32Combine(adler, deflate::adler32(1, data.data() + at, n), n);
         at += n;
     } while (at < data.size());
