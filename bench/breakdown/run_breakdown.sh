@@ -7,7 +7,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 build=/work/build-speed
-level=1
+level=
 while [ $# -gt 0 ]; do
   case $1 in
     --build) build=$2; shift 2 ;;
@@ -26,4 +26,4 @@ deflate_lib=-lisal
 grep -q "PSDCONVERT_DEFLATE_LIBDEFLATE" "$build/build.ninja" && deflate_lib=-ldeflate
 g++ -std=c++20 -O2 -I"$repo/converter" "$here/stage_breakdown.cpp" "$lib" $deflate_lib -lpthread -o "$exe"
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
-for doc in "$@"; do "$exe" "$doc" "$level"; done
+for doc in "$@"; do "$exe" "$doc" $level; done

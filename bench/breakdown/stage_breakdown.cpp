@@ -7,7 +7,8 @@
 //
 // Stages: read (the composite's bytes from the file), decode (PackBits rows to channel
 // planes, from memory), interleave (planes to the page's pixel rows), predict (PNG Up),
-// compress (deflate pieces at LEVEL, default 1), write (the compressed bytes to a file).
+// compress (deflate pieces at LEVEL; by default the level the converter uses for the
+// document's depth), write (the compressed bytes to a file).
 #include "common/ByteSource.h"
 #include "deflate/Deflate.h"
 #include "pdf/PngUpFilter.h"
@@ -56,12 +57,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string path = argv[1];
-    const int level = argc > 2 ? std::atoi(argv[2]) : 1;
 
     const common::FileSource file(path);
     const psd::Document doc = psd::readDocument(file);
     const psd::PagePlan plan = psd::planPage(doc);
     const psd::Header& h = doc.header;
+    const int level = argc > 2 ? std::atoi(argv[2]) : deflate::fastestLevelForImages(plan.spec.bitsPerComponent);
     std::vector<unsigned> channels = plan.colorChannels;
     if (plan.alphaChannel) channels.push_back(*plan.alphaChannel);
 
@@ -115,14 +116,14 @@ int main(int argc, char** argv) {
         }
         t = Clock::now();
         deflate::adler32(1, data, size);
-        compressor.compress(data, size, first + rows == h.height, compressed);
+        const size_t packed = compressor.compress(data, size, first + rows == h.height, compressed);
         compressS += secondsSince(t);
 
         t = Clock::now();
-        if (::write(out, compressed.data(), compressed.size()) != ssize_t(compressed.size())) return 1;
+        if (::write(out, compressed.data(), packed) != ssize_t(packed)) return 1;
         writeS += secondsSince(t);
         rawBytes += size_t(rows) * colorRowBytes;
-        packedBytes += compressed.size();
+        packedBytes += packed;
     }
     auto t = Clock::now();
     ::fsync(out);
