@@ -1,7 +1,8 @@
 // Conformance over real Photoshop documents (kept outside the repository, see
 // VELLORAN_PSD_CORPUS). For each document psdconvert's PDF is checked against an independent
 // reading by psd-tools and Pillow (psd_reference.py):
-//  - documents without a real composite are refused with the message that says so;
+//  - documents without a real composite are painted from their layers or refused with the
+//    message that says so;
 //  - image size, colour space, components, bits per component, resolution and soft mask, as
 //    poppler's pdfimages reports them;
 //  - the image samples, decoded by qpdf, sample for sample against psd-tools' channel data;
@@ -162,10 +163,23 @@ TEST_P(Conformance, MatchesTheIndependentReading) {
     const fs::path pdf = dir / "page.pdf";
     const int rc = shell(quote(PSDCONVERT_EXE) + " -out pdf -o " + quote(pdf) + " " + quote(doc), log, &out);
     if (info.at("has_composite") == "0") {
-        EXPECT_EQ(rc, 1);
-        EXPECT_NE(out.find("has no flattened image"), std::string::npos) << out;
-        EXPECT_FALSE(fs::exists(pdf));
-        RecordProperty("outcome", "refused: no composite");
+        // No real stored composite: psdconvert either paints the layers (checked by the
+        // compositor's own tests; here only that the result is a sound PDF of the right size)
+        // or refuses with the message that says why.
+        if (rc != 0) {
+            EXPECT_EQ(rc, 1);
+            EXPECT_NE(out.find("has no flattened image"), std::string::npos) << out;
+            EXPECT_FALSE(fs::exists(pdf));
+            std::printf("[ conformance ] %s: refused (no flattened image)\n", name.c_str());
+        } else {
+            EXPECT_EQ(shell("qpdf --check " + quote(pdf), log, &out), 0) << out;
+            ASSERT_EQ(shell("pdfimages -list " + quote(pdf), log, &out), 0) << out;
+            const auto images = parseList(out);
+            ASSERT_FALSE(images.empty()) << out;
+            EXPECT_EQ(images[0].width, std::stoi(info.at("width")));
+            EXPECT_EQ(images[0].height, std::stoi(info.at("height")));
+            std::printf("[ conformance ] %s: no flattened image; layers painted\n", name.c_str());
+        }
         fs::remove_all(dir);
         return;
     }
