@@ -1,36 +1,19 @@
 #pragma once
 // A started main window on a scripted desktop, with the settings store emptied, for the tests of
 // the ways files get into the list.
-#include "input/FileListView.h"
 #include "input/FolderScanSeams.h"
-#include "platform/ScriptedPlatform.h"
-#include "shell/ApplicationIdentity.h"
-#include "shell/Form1.h"
-#include "support/TempTree.h"
+#include "support/StartedWindow.h"
 
 #include <QDir>
-#include <gtest/gtest.h>
-#include <memory>
 
-class AddingFixture : public ::testing::Test {
+class AddingFixture : public StartedWindow {
 protected:
-    void SetUp() override
-    {
-        ResetSettingsStore();
-        SetApplicationFolder(companions.path());
-        form = std::make_unique<Form1>();
-        form->Form_Load();
-        form->show();
-    }
     void TearDown() override
     {
-        form.reset();
-        SetApplicationFolder(QString());
+        StartedWindow::TearDown();
         SetScanPumpIntervalMs(previousPumpInterval);
         SetFolderReadFault(nullptr);
     }
-
-    FileListView& list() { return *form->ListView1(); }
     // The messages shown so far that are error reports.
     std::vector<ScriptedPlatform::Message> reports() const
     {
@@ -42,10 +25,6 @@ protected:
     }
     static QString native(const QString& path) { return QDir::toNativeSeparators(path); }
 
-    TempTree companions;  // the program's folder
-    TempTree files;       // the user's documents
-    ScriptedPlatform desktop;
-    ScopedPlatform use{desktop};
+    TempTree files;  // the user's documents
     int previousPumpInterval = ScanPumpIntervalMs();
-    std::unique_ptr<Form1> form;
 };

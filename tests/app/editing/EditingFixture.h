@@ -1,35 +1,14 @@
 #pragma once
 // A started main window whose list holds a few entries, and the mouse and key actions a user
 // performs on the list, sent as real Qt events to the list.
-#include "input/FileListView.h"
-#include "platform/ScriptedPlatform.h"
-#include "shell/ApplicationIdentity.h"
-#include "shell/Form1.h"
-#include "support/TempTree.h"
+#include "support/StartedWindow.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
-#include <gtest/gtest.h>
-#include <memory>
 
-class EditingFixture : public ::testing::Test {
+class EditingFixture : public StartedWindow {
 protected:
-    void SetUp() override
-    {
-        ResetSettingsStore();
-        SetApplicationFolder(companions.path());
-        form = std::make_unique<Form1>();
-        form->Form_Load();
-        form->show();
-    }
-    void TearDown() override
-    {
-        form.reset();
-        SetApplicationFolder(QString());
-    }
-
-    FileListView& list() { return *form->ListView1(); }
     QWidget* viewport() { return list().viewport(); }
     void fill(const QStringList& texts)
     {
@@ -77,9 +56,4 @@ protected:
             moveHeld(row(position));
         release(over.empty() ? row(from) : row(over.back()));
     }
-
-    TempTree companions;  // the program's folder
-    ScriptedPlatform desktop;
-    ScopedPlatform use{desktop};
-    std::unique_ptr<Form1> form;
 };
