@@ -3,7 +3,7 @@
 # Runs as root or through sudo. Installs nothing when everything is already there.
 set -eu
 
-packages="cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
+packages="cmake ninja-build g++ pkg-config python3 qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-liberation libdeflate-dev libisal-dev g++-multilib libdeflate-dev:i386"
 if [ "${1:-}" = "--test" ]; then
   packages="$packages libgtest-dev qpdf poppler-utils xvfb xauth xdotool x11-utils
