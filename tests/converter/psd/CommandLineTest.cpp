@@ -3,6 +3,7 @@
 // touched at all.
 
 #include "PsdBuilder.h"
+#include "ShellTools.h"
 
 #include <gtest/gtest.h>
 
@@ -24,16 +25,8 @@ struct Result {
     std::string err;
 };
 
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using shelltools::quote;
+using shelltools::slurp;
 
 void writeFile(const fs::path& p, const Bytes& bytes) {
     std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));

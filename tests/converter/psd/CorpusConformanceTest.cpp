@@ -8,6 +8,7 @@
 //  - the image samples, decoded by qpdf, sample for sample against psd-tools' channel data;
 //  - the page rendered by pdftoppm against Pillow's rendering of the stored composite.
 
+#include "ShellTools.h"
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -42,16 +43,8 @@ std::vector<std::string> corpusDocuments() {
     return docs;
 }
 
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using shelltools::quote;
+using shelltools::slurp;
 
 // Runs a shell command; returns its exit status, with stdout and stderr in `output`.
 int shell(const std::string& cmd, const fs::path& outputFile, std::string* output = nullptr) {
