@@ -14,21 +14,14 @@
 #include "conversion/WaitAnimation.h"
 #include "input/FileListView.h"
 #include "platform/Platform.h"
-#include "shell/ApplicationIdentity.h"
 #include "shell/ErrorTrap.h"
+#include "shell/PlainMessage.h"
 #include "shell/Pointer.h"
 #include "shell/TextProgressBar.h"
 
 #include <QLineEdit>
 #include <QRadioButton>
 #include <vector>
-
-namespace {
-void ShowPlainMessage(QWidget* owner, const QString& text)
-{
-    platform().messageBox(owner, text, ApplicationTitle(), MessageButtons::Ok, MessageIcon::None);
-}
-}  // namespace
 
 void Form1::PushButton2_Click()
 {

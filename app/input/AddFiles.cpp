@@ -5,9 +5,8 @@
 #include "conversion/PathHelpers.h"
 #include "input/CommonDialog1.h"
 #include "input/FileListView.h"
-#include "platform/Platform.h"
-#include "shell/ApplicationIdentity.h"
 #include "shell/ErrorTrap.h"
+#include "shell/PlainMessage.h"
 
 namespace {
 // Long names, Explorer style, multiple selection, read-only box checked.
@@ -25,8 +24,7 @@ void Form1::PushButton1_Click()
     trap.setSpecialHandler([this](const AppError& error) {
         if (error.number() != ErrorNumber::SelectionTooLarge)
             return false;
-        platform().messageBox(this, TooManyFilesMessage, ApplicationTitle(), MessageButtons::Ok,
-                              MessageIcon::None);
+        ShowPlainMessage(this, TooManyFilesMessage);
         return true;
     });
     CommonDialog& dialog = CommonDialog1();
