@@ -1,9 +1,12 @@
 // A stand-in for a file manager in the end-to-end test: a small window that starts a real
 // drag-and-drop (XDND on X11) of the paths given on its command line when the mouse is pressed
-// on it and moved. It prints how the drop ended ("copy", "link", "move" or "ignore"), so the test
-// knows whether the program under test took the drop, and stays until it is ended: the target
-// reads the dropped paths from the source after the drop, so a source that left at once would
-// take its data with it.
+// on it and moved. It reports on its output, one line each, what the test waits on:
+//   "started"          the drag is under way;
+//   "over <action>"    the window under the pointer answered that it would take the drop so
+//                      ("copy", "link", "move") or not ("ignore");
+//   "dropped <action>" how the drop ended, so the test knows whether the target took it.
+// It stays until it is ended: the target reads the dropped paths from the source after the
+// drop, so a source that left at once would take its data with it.
 #include <QApplication>
 #include <QDrag>
 #include <QLabel>
@@ -45,10 +48,18 @@ protected:
         data->setUrls(urls_);
         auto* drag = new QDrag(this);
         drag->setMimeData(data);
+        connect(drag, &QDrag::actionChanged, this, [](Qt::DropAction action) { report("over", action); });
+        std::printf("started\n");
+        std::fflush(stdout);
         // A file manager offers copying and moving; the list takes only a copy.
         const Qt::DropAction result = drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction,
                                                  Qt::CopyAction);
-        std::printf("%s\n", ActionName(result));
+        report("dropped", result);
+    }
+
+    static void report(const char* what, Qt::DropAction action)
+    {
+        std::printf("%s %s\n", what, ActionName(action));
         std::fflush(stdout);
     }
 

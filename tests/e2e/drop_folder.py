@@ -6,31 +6,75 @@ and a run. Every document below the folder, subfolders too, gets its PDF beside 
 import shutil
 import subprocess
 import sys
+import threading
 import time
 
 from e2e_run import (check_pdfs_beside, check_saved_setting, common_arguments, expect, run_pass,
                      samples_beside)
 
 SOURCE_TITLE = "Drag source"
+TAKEN = ("copy", "link")  # what the list may answer; a move would have the source delete
 
 
-def drag(session, source_window, target_name):
+class SourceReports:
+    """The drag source's report lines ("started", "over <action>", "dropped <action>"), read as
+    they come so that the test can wait on them."""
+
+    def __init__(self, stream):
+        self._lines = []
+        self._lock = threading.Lock()
+        threading.Thread(target=self._read, args=(stream,), daemon=True).start()
+
+    def _read(self, stream):
+        for line in stream:
+            with self._lock:
+                self._lines.append(line.strip())
+
+    def lines(self):
+        with self._lock:
+            return list(self._lines)
+
+    def last(self, word):
+        """What the last line that starts with `word` says after it; None before there is one."""
+        for line in reversed(self.lines()):
+            if line.startswith(word + " "):
+                return line[len(word) + 1:]
+        return None
+
+    def wait_for(self, x, probe, what, timeout=30):
+        try:
+            return x.wait_for(probe, what, timeout=timeout)
+        except AssertionError as failure:
+            raise AssertionError(f"{failure}; the drag source said {self.lines()}") from None
+
+
+def drag(session, source_window, target_name, reports):
     """Presses on the source window and moves, in small steps as a hand would, onto the middle
-    of the target control, then lets go."""
+    of the target control, then lets go once the target has answered that it takes the drop.
+    Returns how the source says the drop ended."""
     x = session.x
     sx, sy, _, _ = x.geometry(source_window)
     start = (sx + 40, sy + 40)
     end = session.screen_point(*session.layout.centre(target_name))
     x.run("xdotool", "mousemove", "--sync", *map(str, start))
     x.run("xdotool", "mousedown", "1")
+    # Far enough to tell a drag from a click, still on the source.
+    start = (start[0] + 20, start[1])
+    x.run("xdotool", "mousemove", "--sync", *map(str, start))
+    reports.wait_for(x, lambda: "started" in reports.lines(), "the drag to start")
     steps = 20
     for i in range(1, steps + 1):
         point = (start[0] + (end[0] - start[0]) * i // steps,
                  start[1] + (end[1] - start[1]) * i // steps)
         x.run("xdotool", "mousemove", *map(str, point))
+        # A hand's pace, part of the gesture rather than a wait: each step reaches the drag as
+        # a motion of its own, so it crosses into the list as a person's drag does instead of
+        # jumping there in one coalesced move.
         time.sleep(0.03)
-    time.sleep(0.3)  # the target answers the last position before the drop
+    reports.wait_for(x, lambda: reports.last("over") in TAKEN,
+                     "the control under the pointer to answer that it takes the drop")
     x.run("xdotool", "mouseup", "1")
+    return reports.wait_for(x, lambda: reports.last("dropped"), "the drop to end")
 
 
 def drop_folder(args):
@@ -48,15 +92,14 @@ def drop_folder(args):
         source_env["XDG_RUNTIME_DIR"] = str(session.workdir / "runtime")
         source = subprocess.Popen([args.drag_source, str(folder)], env=source_env,
                                   stdout=subprocess.PIPE, text=True)
+        reports = SourceReports(source.stdout)
         try:
             window = session.x.wait_for(lambda: session.x.windows_named(SOURCE_TITLE),
                                         "the drag source's window")[0]
-            time.sleep(0.3)
+            session.x.wait_caught_up(window, "the drag source to handle its first events")
             empty_list = session.picture()
-            drag(session, window, "ListView1")
-            outcome = source.stdout.readline().strip()
-            expect(outcome in ("copy", "link"),
-                   f"the list did not take the drop (the source reports {outcome or 'nothing'})")
+            outcome = drag(session, window, "ListView1", reports)
+            expect(outcome in TAKEN, f"the list did not take the drop (the source reports {outcome})")
             session.x.wait_for(lambda: session.picture() != empty_list,
                                "the list to change after the drop", timeout=30, interval=0.3)
             session.wait_until_settled("the list to show the dropped folder's documents")

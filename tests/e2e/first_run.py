@@ -4,7 +4,6 @@ results to a folder of one's own, start converting, read the closing message, cl
 Then the PDFs are checked one by one."""
 
 import sys
-import time
 from pathlib import Path
 
 from e2e_run import (check_pdfs, check_pointer_is, check_private_converter_folder,
@@ -28,10 +27,9 @@ def first_run_scenario(args):
         expect(question.text.startswith(QUESTION_START),
                f"expected the question about the Samples folder, got {question!r}")
         session.answer_box(question, "Escape")  # No: a newcomer wants results first
-        time.sleep(0.5)
+        # A box the answer led to would be open once the program has dealt with the answer.
+        session.x.wait_caught_up(session.window, "the program to finish with the answer")
         expect(not session.open_boxes(), f"another box after the answer: {session.open_boxes()}")
-        expect(not any("Samples" in line for line in session.opened()),
-               f"answering No still opened {session.opened()}")
 
         # Pressing on an entry arms the list's reordering, under the drag picture.
         session.point_at("ListView1", dx=40, dy=28)
@@ -47,7 +45,7 @@ def first_run_scenario(args):
         session.type_into("Text1", str(results))
         if args.window_shot:
             session.x.run("xdotool", "mousemove", "--sync", "1000", "740")
-            time.sleep(0.3)
+            session.wait_until_settled("the window to stop showing the pointer's last hover")
             session.x.window_screenshot(session.window, args.window_shot)
 
         session.click("Start Converting")
@@ -61,6 +59,9 @@ def first_run_scenario(args):
         check_private_converter_folder(session)
         status = session.close_window()
         expect(status == 0, f"closing the window ended the program with status {status}")
+        # Checked last: an opener the answer had started has long written its line by now.
+        expect(not any("Samples" in line for line in session.opened()),
+               f"answering No to the Samples question still opened {session.opened()}")
         print(f"{len(samples)} samples from {samples_folder} converted into {results}")
 
     return scenario

@@ -4,7 +4,6 @@ folder, and a person at the mouse and keyboard (xdotool)."""
 import os
 import stat
 import subprocess
-import time
 from pathlib import Path
 
 from box_text import first_character_point
@@ -19,6 +18,12 @@ ERROR_TITLE = "Application Error"
 FAKE_OPENER = """#!/bin/sh
 printf '%s\\n' "$*" >> "$VELLORAN_E2E_OPENED"
 """
+
+
+def flat(ppm):
+    """Whether a binary PPM picture is all one colour."""
+    pixels = ppm.split(maxsplit=4)[4]
+    return pixels == pixels[:3] * (len(pixels) // 3)
 
 
 class MessageBox:
@@ -90,8 +95,10 @@ class VelloranSession:
             return None
 
         self.window = self.x.wait_for(main_window, "the Velloran window", timeout=30)
-        # The window maps before its first paint; give the event loop a moment to settle.
-        time.sleep(0.5)
+        # The window maps before its first paint: wait until the program has handled what the
+        # server sent it at the start, and the window shows its drawing and keeps it.
+        self.x.wait_caught_up(self.window, "the Velloran window to handle its first events")
+        self.wait_until_settled("the Velloran window's first drawing")
         return self.window
 
     def close_window(self, timeout=15):
@@ -128,7 +135,6 @@ class VelloranSession:
         px = x + (width // 2 if dx is None else dx)
         py = y + (height // 2 if dy is None else dy)
         self.x.run("xdotool", "mousemove", "--sync", *map(str, self.screen_point(px, py)))
-        time.sleep(0.2)
 
     def type_into(self, name, text):
         """Clicks into a text box, selects what it holds and types `text` over it."""
@@ -186,17 +192,17 @@ class VelloranSession:
         return self.x.run_bytes("import", "-window", str(self.window), "-depth", "8", "ppm:-")
 
     def wait_until_settled(self, what, timeout=60):
-        """Waits until the window looks the same in two pictures a moment apart, e.g. after a
-        drop, whose folder is scanned while the window goes on drawing."""
+        """Waits until the window shows a drawing (not one flat colour, as before its first
+        paint) and looks the same in two pictures a moment apart, e.g. after a drop, whose
+        folder is scanned while the window goes on drawing."""
         last = [None]
 
         def unchanged():
             picture = self.picture()
-            same = picture == last[0]
+            same = picture == last[0] and not flat(picture)
             last[0] = picture
             return same
 
-        time.sleep(0.3)
         self.x.wait_for(unchanged, what, timeout=timeout, interval=0.5)
 
     def opened(self):

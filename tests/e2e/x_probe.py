@@ -1,10 +1,13 @@
-"""Two things xdotool cannot do, done through Xlib directly: read the picture of the pointer the
-program shows (XFixes), and ask a window to close as a window manager's close button would
-(WM_DELETE_WINDOW)."""
+"""Three things xdotool cannot do, done through Xlib directly: read the picture of the pointer the
+program shows (XFixes), ask a window to close as a window manager's close button would
+(WM_DELETE_WINDOW), and learn that a program has dealt with everything sent to it so far
+(_NET_WM_PING)."""
 
 import ctypes
 import ctypes.util
+import itertools
 import struct
+import time
 
 _x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
 _xfixes = ctypes.CDLL(ctypes.util.find_library("Xfixes") or "libXfixes.so.3")
@@ -38,11 +41,18 @@ _x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
 _x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
                             ctypes.POINTER(_Event)]
 _x11.XFlush.argtypes = [ctypes.c_void_p]
+_x11.XDefaultRootWindow.restype = ctypes.c_ulong
+_x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+_x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+_x11.XPending.argtypes = [ctypes.c_void_p]
+_x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(_Event)]
 _x11.XFree.argtypes = [ctypes.c_void_p]
 _xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(_CursorImage)
 _xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
 
 CLIENT_MESSAGE = 33
+STRUCTURE_NOTIFY_MASK = 1 << 17
+_ping_tokens = itertools.count(1)
 
 
 class _Display:
@@ -114,3 +124,40 @@ def request_close(display, window):
         if not _x11.XSendEvent(handle, window, False, 0, ctypes.byref(event)):
             raise RuntimeError("XSendEvent failed")
         _x11.XFlush(handle)
+
+
+def ping(display, window, timeout):
+    """Sends the window's program a _NET_WM_PING and waits for its answer, which it gives from its
+    event loop once it has handled every event that reached it before. So an answer means the
+    program has caught up: what it was going to show in reply to earlier input is shown (a
+    message box opened from a handler is mapped before the answer leaves). Returns False when no
+    answer came within `timeout` seconds."""
+    token = next(_ping_tokens)
+    with _Display(display) as handle:
+        root = _x11.XDefaultRootWindow(handle)
+        protocols = _x11.XInternAtom(handle, b"WM_PROTOCOLS", False)
+        ping_atom = _x11.XInternAtom(handle, b"_NET_WM_PING", False)
+        # The answer goes to the root window, as to a window manager.
+        _x11.XSelectInput(handle, root, STRUCTURE_NOTIFY_MASK)
+        event = _Event()
+        event.client.type = CLIENT_MESSAGE
+        event.client.window = window
+        event.client.message_type = protocols
+        event.client.format = 32
+        event.client.data[0] = ping_atom
+        event.client.data[1] = token  # the answer carries it back, so only our own ping counts
+        event.client.data[2] = window
+        if not _x11.XSendEvent(handle, window, False, 0, ctypes.byref(event)):
+            raise RuntimeError("XSendEvent failed")
+        _x11.XFlush(handle)
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            while _x11.XPending(handle):
+                answer = _Event()
+                _x11.XNextEvent(handle, ctypes.byref(answer))
+                c = answer.client
+                if (c.type == CLIENT_MESSAGE and c.message_type == protocols
+                        and c.data[0] == ping_atom and c.data[1] == token and c.data[2] == window):
+                    return True
+            time.sleep(0.01)
+        return False

@@ -5,6 +5,8 @@ import shutil
 import subprocess
 import time
 
+from x_probe import ping
+
 
 class XSession:
     """Xvfb on a display it picks itself (-displayfd), so parallel tests never collide."""
@@ -85,12 +87,18 @@ class XSession:
                 raise AssertionError(f"timed out after {timeout} s waiting for {what}")
             time.sleep(interval)
 
+    def wait_caught_up(self, window, what, timeout=30):
+        """Waits until the program that owns `window` has dealt with everything sent to it so
+        far (it answers a ping from its event loop); names `what` when it never does."""
+        if not ping(self.display, window, timeout):
+            raise AssertionError(f"timed out after {timeout} s waiting for {what}")
+
     # --- pointer and keyboard ------------------------------------------------------------------
 
     def click_at(self, x, y):
-        """Moves to a screen point, lets the program see the pointer arrive, then clicks."""
+        """Moves to a screen point, then clicks there. The server delivers the motion before the
+        press, in order, so the program sees the pointer arrive before the button goes down."""
         self.run("xdotool", "mousemove", "--sync", str(x), str(y))
-        time.sleep(0.05)
         self.run("xdotool", "click", "1")
 
     def focus(self, window):
