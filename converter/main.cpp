@@ -7,9 +7,8 @@
 
 #include "common/ByteSource.h"
 #include "common/FormatError.h"
-#include "compose/LayerPage.h"
+#include "convert/ConvertDocument.h"
 #include "deflate/Deflate.h"
-#include "psd/PsdToPdf.h"
 
 #include <cstdio>
 #include <cstring>
@@ -98,12 +97,10 @@ int main(int argc, char** argv) {
 
     try {
         const common::FileSource source(input);
-        psd::ConvertOptions options;
+        convert::Options options;
         options.title = titleOf(input);
         options.producer = std::string("psdconvert ") + PSDCONVERT_VERSION;
-        // The stored composite is the page whenever it is real; otherwise the layers are painted.
-        std::vector<std::string> warnings;
-        if (!compose::convertLayersToPdf(source, output, options, warnings)) psd::convertToPdf(source, output, options);
+        const std::vector<std::string> warnings = convert::convertDocument(source, output, options);
         for (const std::string& w : warnings)
             std::fprintf(stderr, "psdconvert: %s: warning: %s\n", input.c_str(), oneLine(w).c_str());
         return 0;

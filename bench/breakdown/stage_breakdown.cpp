@@ -10,13 +10,13 @@
 // compress (deflate pieces at LEVEL; by default the level the converter uses for the
 // document's depth), write (the compressed bytes to a file).
 #include "common/ByteSource.h"
+#include "convert/ConvertDocument.h"
+#include "convert/PagePlan.h"
+#include "convert/RowConverter.h"
 #include "deflate/Deflate.h"
 #include "pdf/PngUpFilter.h"
 #include "psd/CompositeDecoder.h"
-#include "psd/PagePlan.h"
 #include "psd/PsdDocument.h"
-#include "psd/PsdToPdf.h"
-#include "psd/RowConverter.h"
 
 #include <chrono>
 #include <cstdio>
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
 
     const common::FileSource file(path);
     const psd::Document doc = psd::readDocument(file);
-    const psd::PagePlan plan = psd::planPage(doc);
+    const convert::PagePlan plan = convert::planPage(doc);
     const psd::Header& h = doc.header;
     const int level = argc > 2 ? std::atoi(argv[2]) : deflate::fastestLevelForImages(plan.spec.bitsPerComponent);
     std::vector<unsigned> channels = plan.colorChannels;
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
 
     const common::MemorySource memory(whole.data(), whole.size());
     const psd::CompositeDecoder decoder(memory, doc.imageDataOffset, h);
-    const psd::RowConverter converter(plan, h);
+    const convert::RowConverter converter(plan, h);
     const uint64_t colorRowBytes = converter.colorRowBytes();
     const uint32_t bandRows = uint32_t(std::max<uint64_t>(1, kBandBytes / colorRowBytes));
     const bool predict = plan.spec.bitsPerComponent >= 8 && plan.spec.space != pdf::ColorSpace::Indexed;
@@ -133,8 +133,7 @@ int main(int argc, char** argv) {
 
     const auto wallStart = std::chrono::steady_clock::now();
     const double cpuStart = processCpuSeconds();
-    psd::ConvertOptions options;
-    psd::convertToPdf(file, outName, options);
+    convert::convertDocument(file, outName, convert::Options{});
     const double wholeSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     const double wholeCpu = processCpuSeconds() - cpuStart;

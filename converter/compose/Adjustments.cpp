@@ -2,6 +2,8 @@
 
 #include "compose/BlendModes.h"
 
+#include "common/Reader.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -11,26 +13,14 @@ namespace compose {
 
 namespace {
 
-struct Bytes {
-    const std::vector<uint8_t>& d;
-    size_t pos = 0;
-    bool has(size_t n) const { return pos + n <= d.size(); }
-    int u8() { return has(1) ? d[pos++] : 0; }
-    int u16() {
-        if (!has(2)) { pos = d.size(); return 0; }
-        const int v = d[pos] << 8 | d[pos + 1];
-        pos += 2;
-        return v;
-    }
-    int i16() { return int16_t(uint16_t(u16())); }
-    uint32_t u32() { return uint32_t(u16()) << 16 | uint32_t(u16()); }
-    float f32() {
-        const uint32_t bits = u32();
-        float f;
-        std::memcpy(&f, &bits, 4);
-        return std::isfinite(f) ? f : 0.0f;
-    }
-};
+using common::Reader;
+
+float readFloat(Reader& in) {
+    const uint32_t bits = in.u32();
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return std::isfinite(f) ? f : 0.0f;
+}
 
 std::vector<float> tableOf(const std::function<double(double)>& f) {
     std::vector<float> t(Adjustment::kTableSize);
@@ -48,11 +38,11 @@ float lookup(const std::vector<float>& t, float v) {
 
 // Levels: 29 records of input black, input white, output black, output white (0..255) and
 // gamma * 100; the first for all channels, then one per channel.
-std::optional<Adjustment> levels(Bytes in, int channels) {
+std::optional<Adjustment> levels(Reader in, int channels) {
     in.u16();  // version
     Adjustment a;
     a.tables.resize(channels);
-    for (int r = 0; r <= channels && in.has(10); ++r) {
+    for (int r = 0; r <= channels && in.remaining() >= 10; ++r) {
         const double inBlack = in.u16(), inWhite = in.u16(), outBlack = in.u16(), outWhite = in.u16();
         const double gamma = std::clamp(in.u16() / 100.0, 0.01, 9.99);
         if (inBlack == 0 && inWhite == 255 && outBlack == 0 && outWhite == 255 && gamma == 1.0) continue;
@@ -103,7 +93,7 @@ std::function<double(double)> splineThrough(std::vector<std::pair<double, double
 
 // Curves: a flag byte, a version, a bit set of the curves stored (bit 0 all channels, bit n
 // channel n), then each curve's points as (output, input) pairs on 0..255.
-std::optional<Adjustment> curves(Bytes in, int channels, std::string& note) {
+std::optional<Adjustment> curves(Reader in, int channels, std::string& note) {
     if (in.u8() != 0) {
         note = "curves drawn as a free-hand map are not applied";
         return std::nullopt;
@@ -116,7 +106,7 @@ std::optional<Adjustment> curves(Bytes in, int channels, std::string& note) {
         if (!(set & (1u << bit))) continue;
         const int count = in.u16();
         std::vector<std::pair<double, double>> pts;
-        for (int i = 0; i < count && in.has(4); ++i) {
+        for (int i = 0; i < count && in.remaining() >= 4; ++i) {
             const double out = in.u16() / 255.0, input = in.u16() / 255.0;
             pts.emplace_back(input, out);
         }
@@ -129,7 +119,7 @@ std::optional<Adjustment> curves(Bytes in, int channels, std::string& note) {
 
 // Brightness/contrast with the linear behaviour of Photoshop's legacy setting: brightness
 // shifts every value, contrast stretches around the stored mean.
-std::optional<Adjustment> brightnessContrast(Bytes in) {
+std::optional<Adjustment> brightnessContrast(Reader in) {
     const double brightness = in.i16(), contrast = in.i16(), mean = in.u16();
     Adjustment a;
     const double centre = (mean > 0 && mean < 255 ? mean : 127.5) / 255.0;
@@ -140,7 +130,7 @@ std::optional<Adjustment> brightnessContrast(Bytes in) {
 
 // Hue/saturation: version, colorize flag, padding, colorize hue/saturation/lightness, master
 // hue/saturation/lightness, then six colour ranges with their own settings.
-std::optional<Adjustment> hueSaturation(Bytes in, std::string& note) {
+std::optional<Adjustment> hueSaturation(Reader in, std::string& note) {
     in.u16();
     Adjustment a;
     a.kind = Adjustment::Kind::HueSaturation;
@@ -151,7 +141,7 @@ std::optional<Adjustment> hueSaturation(Bytes in, std::string& note) {
     a.hue = a.colorize ? ch : mh;
     a.saturation = (a.colorize ? cs : ms) / 100.0;
     a.lightness = (a.colorize ? cl : ml) / 100.0;
-    for (int r = 0; r < 6 && in.has(14); ++r) {
+    for (int r = 0; r < 6 && in.remaining() >= 14; ++r) {
         for (int i = 0; i < 4; ++i) in.i16();
         const int h = in.i16(), s = in.i16(), l = in.i16();
         if (!a.colorize && (h || s || l)) note = "hue/saturation settings for single colour ranges are not applied; the master settings are (save the document with Maximize Compatibility for an exact page)";
@@ -222,9 +212,8 @@ const char* Adjustment::unsupportedKind(const std::string& key) {
     return nullptr;
 }
 
-std::optional<Adjustment> Adjustment::fromBlock(const std::string& key, const std::vector<uint8_t>& data,
-                                               int channels, std::string& note) {
-    Bytes in{data};
+std::optional<Adjustment> Adjustment::fromBlock(const std::string& key, Reader in, int channels,
+                                               std::string& note) {
     if (key == "levl") return levels(in, channels);
     if (key == "curv") return curves(in, channels, note);
     if (key == "brit") {
@@ -238,7 +227,7 @@ std::optional<Adjustment> Adjustment::fromBlock(const std::string& key, const st
         return a;
     }
     if (key == "post") {
-        const int n = std::clamp(in.u16(), 2, 255);
+        const int n = std::clamp<int>(in.u16(), 2, 255);
         Adjustment a;
         a.master = tableOf([n](double v) { return std::min(double(n - 1), std::floor(v * n)) / (n - 1); });
         return a;
@@ -246,16 +235,16 @@ std::optional<Adjustment> Adjustment::fromBlock(const std::string& key, const st
     if (key == "thrs") {
         Adjustment a;
         a.kind = Kind::Threshold;
-        a.level = std::clamp(in.u16(), 1, 255) / 255.0;
+        a.level = std::clamp<int>(in.u16(), 1, 255) / 255.0;
         return a;
     }
     if (key == "expA") {
         in.u16();
         Adjustment a;
         a.kind = Kind::Exposure;
-        a.exposure = in.f32();
-        a.offset = in.f32();
-        a.gamma = std::clamp(double(in.f32()), 0.01, 9.99);
+        a.exposure = readFloat(in);
+        a.offset = readFloat(in);
+        a.gamma = std::clamp(double(readFloat(in)), 0.01, 9.99);
         return a;
     }
     return std::nullopt;

@@ -4,6 +4,8 @@
 // the image below into its adjusted colour; the compositor then mixes that in with the
 // layer's blend mode, opacity and mask.
 
+#include "common/Reader.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -21,11 +23,12 @@ public:
     // tables over 0..1; evaluated with linear interpolation.
     static constexpr int kTableSize = 1024;
 
-    // Builds the adjustment from a tagged block; `key` is the block key ("levl", "curv", ...).
-    // Returns nullopt when the key is not an adjustment this painter computes. `note` gets
-    // a remark when parts of the parameters are not used.
-    static std::optional<Adjustment> fromBlock(const std::string& key, const std::vector<uint8_t>& data,
-                                               int channels, std::string& note);
+    // Builds the adjustment from a tagged block's data; `key` is the block key ("levl",
+    // "curv", ...). Returns nullopt when the key is not an adjustment this painter computes.
+    // `note` gets a remark when parts of the parameters are not used. Throws FormatError when
+    // the settings end before they are complete.
+    static std::optional<Adjustment> fromBlock(const std::string& key, common::Reader data, int channels,
+                                               std::string& note);
     // Whether `key` names an adjustment or fill that Photoshop computes and this painter does not.
     static const char* unsupportedKind(const std::string& key);
 

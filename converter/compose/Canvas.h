@@ -2,13 +2,15 @@
 // An image being painted: colour (interleaved, 0..1 as stored, not premultiplied) and
 // coverage, over the whole document or over one layer's rectangle.
 
-#include "compose/LayerRecords.h"
+#include "psd/LayerRecord.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <vector>
 
 namespace compose {
+
+using psd::Rect;
 
 struct Canvas {
     Rect rect;  // in document coordinates

@@ -21,7 +21,8 @@ std::vector<uint8_t> decodeChannel(const common::ByteSource& source, const psd::
     g.isPsb = h.isPsb;
     // One read of the compressed bytes: channels decode on several threads, and reading a
     // file row by row from all of them at once would take turns on the file.
-    const std::vector<uint8_t> packed = readBytes(source, c.offset, c.length);
+    std::vector<uint8_t> packed(c.length);
+    source.readAt(c.offset, packed.data(), packed.size());
     const common::MemorySource memory(packed.data(), packed.size());
     return psd::decodeLayerChannel(common::Reader(memory), g);
 }
@@ -127,7 +128,8 @@ bool LayerPixels::applyMask(const LayerRecord& r, const MaskRecord& m, int16_t i
     if ((m.flags & 0x08) && (r.block("vmsk") || r.block("vsms"))) return false;
     if (m.feather > 0.0)
         notes.push_back("the mask's feather (" + std::to_string(int(m.feather + 0.5)) +
-                        " px) is not applied; its stored pixels are used as they are' + fix + '");
+                        " px) is not applied; its stored pixels are used as they are (save the document with "
+                        "Maximize Compatibility for an exact page)");
     const size_t n = size_t(area.width()) * size_t(area.height());
     std::vector<float> mask(n, m.defaultColor / 255.0f);
     if (!intersect(m.rect, area).empty()) {

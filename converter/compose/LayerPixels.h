@@ -5,7 +5,7 @@
 
 #include "common/ByteSource.h"
 #include "compose/Canvas.h"
-#include "compose/LayerRecords.h"
+#include "compose/LayerTree.h"
 #include "psd/PsdHeader.h"
 
 #include <map>

@@ -27,8 +27,8 @@ std::string printableKey(const std::string& key) {
     return out;
 }
 
-std::vector<uint8_t> blockBytes(const common::ByteSource& source, const TaggedBlock& b) {
-    return readBytes(source, b.offset, b.length);
+common::Reader blockData(const common::ByteSource& source, const TaggedBlock& b) {
+    return common::Reader(source, b.offset, b.offset + b.length);
 }
 
 // The colour of a solid-colour fill, converted to the document's channels when it was
@@ -82,7 +82,7 @@ bool hasActiveEffects(const common::ByteSource& source, const LayerRecord& r) {
     if (!b) b = r.block("lmfx");
     if (!b || b->length < 8) return false;
     try {
-        common::Reader in(source, b->offset, b->offset + b->length);
+        common::Reader in = blockData(source, *b);
         in.u32();  // object effects version
         in.u32();  // descriptor version
         const DescriptorValue d = readDescriptor(in);
@@ -104,7 +104,7 @@ bool usesLegacyBrightness(const common::ByteSource& source, const LayerRecord& r
     const TaggedBlock* b = r.block("CgEd");
     if (!b || b->length < 4) return false;
     try {
-        common::Reader in(source, b->offset, b->offset + b->length);
+        common::Reader in = blockData(source, *b);
         in.u32();  // descriptor version
         return readDescriptor(in).numberOr("useLegacy", 0) != 0;
     } catch (const common::FormatError&) {
@@ -124,7 +124,7 @@ void classify(const common::ByteSource& source, const LayerRecord& r, int channe
     } else {
         warnings.push_back(quoted(r.name) + ": unknown blend mode \"" + printableKey(r.blendKey) + "\", painted as normal");
     }
-    if (const TaggedBlock* b = r.block("iOpa"); b && b->length >= 1) node.fill = blockBytes(source, *b)[0] / 255.0f;
+    if (const TaggedBlock* b = r.block("iOpa"); b && b->length >= 1) node.fill = blockData(source, *b).u8() / 255.0f;
 
     if (node.visible && hasActiveEffects(source, r))
         warnings.push_back(quoted(r.name) + ": layer effects (shadows, glows, strokes...) are not painted; "
@@ -147,7 +147,15 @@ void classify(const common::ByteSource& source, const LayerRecord& r, int channe
             return;
         }
         std::string note;
-        if (auto adj = Adjustment::fromBlock(b.key, blockBytes(source, b), channels, note)) {
+        std::optional<Adjustment> adj;
+        try {
+            adj = Adjustment::fromBlock(b.key, blockData(source, b), channels, note);
+        } catch (const common::FormatError&) {
+            node.kind = LayerKind::Unsupported;
+            node.unsupported = "adjustment whose settings are cut short (damaged)";
+            return;
+        }
+        if (adj) {
             node.kind = LayerKind::Adjustment;
             node.adjustment = std::move(adj);
             // Brightness/contrast set to "Use Legacy" is exactly the formula painted.
@@ -163,7 +171,7 @@ void classify(const common::ByteSource& source, const LayerRecord& r, int channe
     }
     if (const TaggedBlock* b = r.block("SoCo")) {
         try {
-            common::Reader in(source, b->offset, b->offset + b->length);
+            common::Reader in = blockData(source, *b);
             in.u32();  // descriptor version
             const DescriptorValue d = readDescriptor(in);
             const DescriptorValue* clr = d.find("Clr ");
@@ -184,21 +192,20 @@ int sectionType(const common::ByteSource& source, const LayerRecord& r, std::str
     const TaggedBlock* b = r.block("lsct");
     if (!b) b = r.block("lsdk");
     if (!b || b->length < 4) return 0;
-    const std::vector<uint8_t> d = blockBytes(source, *b);
-    const int type = int(uint32_t(d[0]) << 24 | uint32_t(d[1]) << 16 | uint32_t(d[2]) << 8 | d[3]);
-    if (d.size() >= 12 && std::string(d.begin() + 4, d.begin() + 8) == "8BIM")
-        blendKey.assign(d.begin() + 8, d.begin() + 12);
+    common::Reader in = blockData(source, *b);
+    const int type = in.i32();
+    if (in.remaining() >= 8 && in.tag4() == "8BIM") blendKey = in.tag4();
     return type;
 }
 
 }  // namespace
 
-LayerTree buildLayerTree(const common::ByteSource& source, const LayerList& list, int channels) {
+LayerTree buildLayerTree(const common::ByteSource& source, const std::vector<LayerRecord>& records, int channels) {
     LayerTree tree;
     // Records come bottom first: a group opens with its (hidden) end marker and closes with
     // the record that carries the group's name and settings.
     std::vector<std::vector<LayerNode>> stack(1);
-    for (const LayerRecord& r : list.records) {
+    for (const LayerRecord& r : records) {
         std::string groupBlend;
         const int type = sectionType(source, r, groupBlend);
         if (type == 3) {

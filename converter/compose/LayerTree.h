@@ -5,7 +5,8 @@
 
 #include "compose/Adjustments.h"
 #include "compose/BlendModes.h"
-#include "compose/LayerRecords.h"
+#include "common/ByteSource.h"
+#include "psd/LayerRecord.h"
 
 #include <array>
 #include <optional>
@@ -13,6 +14,11 @@
 #include <vector>
 
 namespace compose {
+
+using psd::ChannelRegion;
+using psd::LayerRecord;
+using psd::MaskRecord;
+using psd::TaggedBlock;
 
 enum class LayerKind {
     Pixels,      // pixel, type, smart object and shape layers: their stored raster
@@ -43,8 +49,9 @@ struct LayerTree {
     std::vector<std::string> warnings;
 };
 
-// `channels` is the number of colour channels of the document's mode (1 gray, 3 RGB, 4 CMYK);
-// fill colours are converted to them.
-LayerTree buildLayerTree(const common::ByteSource& source, const LayerList& list, int channels);
+// `records` as the reader gives them, bottom first; they must outlive the tree. `channels` is
+// the number of colour channels of the document's mode (1 gray, 3 RGB, 4 CMYK); fill colours
+// are converted to them.
+LayerTree buildLayerTree(const common::ByteSource& source, const std::vector<LayerRecord>& records, int channels);
 
 }  // namespace compose

@@ -1,5 +1,6 @@
 #include "pdf/PdfImageWriter.h"
 
+#include "common/BandRows.h"
 #include "deflate/Deflate.h"
 #include "pdf/AtomicOutputFile.h"
 #include "pdf/IccProfile.h"
@@ -267,8 +268,7 @@ void ImageWriter::Impl::writeBands(const RowSource& source, uint32_t bandRows) {
     if (!deflate::piecesSupported()) {
         // One band after another through writeRows' encoders, on this thread.
         const uint32_t band = bandRows ? std::min(bandRows, spec.height)
-                                       : uint32_t(std::clamp<uint64_t>((uint64_t(2) << 20) / colorRowBytes,
-                                                                       1, spec.height));
+                                       : common::bandRows(colorRowBytes, spec.height, common::kPageBandBytes);
         std::vector<uint8_t> colorRows(size_t(band) * colorRowBytes);
         std::vector<uint8_t> alphaRows(size_t(band) * alphaRowBytes);
         startRowEncoders();

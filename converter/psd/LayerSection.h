@@ -1,29 +1,25 @@
 #pragma once
-// The layer and mask information section. The page shows the stored composite, so layers
-// are not painted yet; the section is still walked completely and bounds-checked, because
-// it says whether the composite carries transparency and because a damaged section means
-// a damaged file.
+// The layer and mask information section: every layer record, with its channels located in
+// the file and every length checked before it is trusted. The page either shows the stored
+// composite, which needs only whether it carries transparency, or paints these records.
 
 #include "common/Reader.h"
+#include "psd/LayerRecord.h"
 #include "psd/PsdHeader.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace psd {
 
-struct LayerSummary {
-    int layerCount = 0;              // as stored; negative: the first extra channel is the merged alpha
+struct LayerInfo {
+    int layerCount = 0;               // as stored; negative: the first extra channel is the merged alpha
     bool mergedTransparency = false;  // a negative count or a merged-transparency tagged block
+    std::vector<LayerRecord> records;  // bottom layer first, as stored
 };
 
-enum class LayerPixels {
-    Skip,    // check the channel data's lengths and compression only
-    Decode,  // also decompress every channel (used by tests and the fuzz target)
-};
-
-// `section` is the section without its length field. Fills `summary` as it goes, so what was
+// `section` is the section without its length field. Fills `info` as it goes, so what was
 // learnt before a FormatError is thrown stays available to the caller.
-void readLayerSection(common::Reader section, const Header& header, LayerPixels pixels,
-                      LayerSummary& summary);
+void readLayerSection(common::Reader section, const Header& header, LayerInfo& info);
 
 }  // namespace psd

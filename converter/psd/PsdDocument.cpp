@@ -5,7 +5,7 @@
 
 namespace psd {
 
-Document readDocument(const common::ByteSource& source, LayerPixels pixels) {
+Document readDocument(const common::ByteSource& source) {
     common::Reader in(source);
     Document doc;
     doc.header = readHeader(in);
@@ -28,7 +28,7 @@ Document readDocument(const common::ByteSource& source, LayerPixels pixels) {
     const uint64_t layerLength = doc.header.isPsb ? in.u64() : in.u32();
     common::Reader layerSection = in.take(layerLength, "the layer section");
     try {
-        readLayerSection(layerSection, doc.header, pixels, doc.layers);
+        readLayerSection(layerSection, doc.header, doc.layers);
     } catch (const common::FormatError& e) {
         doc.layerSectionProblem = e.what();
     }

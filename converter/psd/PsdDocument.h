@@ -1,6 +1,6 @@
 #pragma once
 // The structure of a Photoshop document: header, colour mode data, resources, layer
-// summary and where the stored composite begins. Pixel data is not read here.
+// records and where the stored composite begins. Pixel data is not read here.
 
 #include "common/ByteSource.h"
 #include "psd/ImageResources.h"
@@ -17,14 +17,14 @@ struct Document {
     Header header;
     std::vector<uint8_t> colorModeData;  // the palette of Indexed documents; unused otherwise
     ImageResources resources;
-    LayerSummary layers;
+    LayerInfo layers;
     // Set when the layer section could not be read. Photoshop then falls back on the
-    // composite, and so does the converter: the layers are not painted anyway.
+    // composite, and so does the converter; the layers are not painted.
     std::string layerSectionProblem;
     uint64_t imageDataOffset = 0;
 };
 
 // Reads the structure; throws FormatError with a user-readable message.
-Document readDocument(const common::ByteSource& source, LayerPixels pixels = LayerPixels::Skip);
+Document readDocument(const common::ByteSource& source);
 
 }  // namespace psd

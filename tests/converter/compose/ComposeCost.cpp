@@ -2,7 +2,7 @@
 // layers takes, next to decoding the stored composite, for the same document.
 
 #include "common/ByteSource.h"
-#include "compose/LayerPage.h"
+#include "compose/LayerPainting.h"
 #include "psd/CompositeDecoder.h"
 #include "psd/PsdDocument.h"
 

@@ -3,14 +3,11 @@
 // compared with psd-tools' own rendering of their layers, an independent reference.
 
 #include "common/ByteSource.h"
-#include "compose/Compositor.h"
-#include "compose/LayerPage.h"
-#include "compose/LayerRecords.h"
-#include "compose/LayerTree.h"
+#include "common/DisplayCurve.h"
+#include "compose/LayerPainting.h"
+#include "convert/PagePlan.h"
 #include "psd/CompositeDecoder.h"
-#include "psd/PagePlan.h"
 #include "psd/PsdDocument.h"
-#include "psd/RowConverter.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +63,7 @@ Difference compare(const std::vector<std::vector<uint16_t>>& a, const std::vecto
 std::vector<std::vector<uint16_t>> storedComposite(const common::ByteSource& source, const psd::Document& doc,
                                                    int channels) {
     const psd::Header& h = doc.header;
-    const psd::PagePlan plan = psd::planPage(doc);
+    const convert::PagePlan plan = convert::planPage(doc);
     const psd::CompositeDecoder decoder(source, doc.imageDataOffset, h);
     std::vector<uint8_t> rows(h.rowBytes() * h.height);
     std::vector<std::vector<uint16_t>> planes;
@@ -83,7 +80,7 @@ std::vector<std::vector<uint16_t>> storedComposite(const common::ByteSource& sou
                                       uint32_t(rows[4 * i + 2]) << 8 | rows[4 * i + 3];
                 float f;
                 std::memcpy(&f, &bits, 4);
-                plane[i] = isAlpha ? uint16_t(std::lround(std::clamp(f, 0.0f, 1.0f) * 65535)) : psd::linearToDisplay16(f);
+                plane[i] = isAlpha ? uint16_t(std::lround(std::clamp(f, 0.0f, 1.0f) * 65535)) : common::linearToDisplay16(f);
             } else {
                 plane[i] = h.depth == 16 ? uint16_t(rows[2 * i] << 8 | rows[2 * i + 1]) : rows[i];
             }
@@ -97,12 +94,10 @@ std::vector<std::vector<uint16_t>> storedComposite(const common::ByteSource& sou
 // psdconvert paints the page in bands of rows; every band must join its neighbours exactly.
 bool bandsMatchWholePage(const common::ByteSource& source, const psd::Document& doc, const compose::Canvas& whole,
                          int channels) {
-    const compose::LayerList list = compose::readLayerRecords(source);
-    const compose::LayerTree tree = compose::buildLayerTree(source, list, channels);
-    compose::Compositor compositor(source, doc.header, channels);
     const int32_t band = 7;  // odd, so bands cut layers and masks at odd rows
+    compose::BandPainter painter(source, doc, band);
     for (int32_t top = 0; top < int32_t(doc.header.height); top += band) {
-        const compose::Canvas part = compositor.paintRows(tree, top, std::min<int32_t>(top + band, int32_t(doc.header.height)));
+        const compose::Canvas part = painter.paint(top, std::min<int32_t>(top + band, int32_t(doc.header.height)));
         const size_t offset = size_t(top) * doc.header.width;
         if (!std::equal(part.alpha.begin(), part.alpha.end(), whole.alpha.begin() + offset)) return false;
         if (!std::equal(part.color.begin(), part.color.end(), whole.color.begin() + offset * size_t(channels))) return false;

@@ -103,6 +103,24 @@ TEST(LayerStructure, LayerMasksHideByValueDensityAndDefaultColour) {
     EXPECT_EQ(px(masked(-1, true), 0), kRed) << "a disabled mask hides nothing";
 }
 
+TEST(LayerStructure, AFeatheredMaskIsUsedAsStoredAndTheUserIsToldWhatToDo) {
+    FixtureDocument doc = backdrop();
+    FixtureLayer l = red(doc);
+    l.name = "Soft edge";
+    l.mask = {0};
+    l.maskRight = 1;
+    l.maskBottom = 1;
+    l.maskDefault = 255;
+    l.maskFeather = 3.0;
+    doc.layers.push_back(l);
+    const Painted p = paint(doc);
+    EXPECT_EQ(px(p, 0), kBackdrop);
+    EXPECT_EQ(px(p, 1), kRed);
+    ASSERT_EQ(p.warnings.size(), 1u);
+    EXPECT_EQ(p.warnings[0], "layer \"Soft edge\": the mask's feather (3 px) is not applied; its stored pixels are "
+                             "used as they are (save the document with Maximize Compatibility for an exact page)");
+}
+
 TEST(LayerStructure, ClippedLayersShowOnlyWhereTheirBaseHasCoverage) {
     FixtureDocument doc = backdrop();
     // Base: green on pixel 0, transparent on pixel 1.
@@ -278,6 +296,19 @@ TEST(LayerStructure, LayersThatCannotBePaintedAreLeftOutAndNamed) {
     // A hidden layer of an unpaintable kind changes nothing on the page: no warning.
     doc.layers.back().hidden = true;
     EXPECT_EQ(paint(doc).warnings.size(), 1u);
+
+    // Curves settings that end before their points: left out and named, not read as zeros.
+    Bytes curves;
+    curves.push_back(0);
+    putU16(curves, 1);
+    putU32(curves, 1);  // one curve for all channels, whose point count is missing
+    FixtureDocument cutShort = backdrop();
+    cutShort.layers.push_back(adjustment("curv", curves, "Cut curves"));
+    const Painted c = paint(cutShort);
+    EXPECT_EQ(px(c, 0), kBackdrop);
+    ASSERT_EQ(c.warnings.size(), 1u);
+    EXPECT_NE(c.warnings[0].find("\"Cut curves\": adjustment whose settings are cut short"), std::string::npos)
+        << c.warnings[0];
 }
 
 namespace fs = std::filesystem;

@@ -28,7 +28,8 @@ struct FixtureLayer {
     int32_t maskTop = 0, maskLeft = 0, maskBottom = 0, maskRight = 0;
     uint8_t maskDefault = 0;
     bool maskDisabled = false;
-    int maskDensity = -1;  // 0..255 when stored
+    int maskDensity = -1;       // 0..255 when stored
+    double maskFeather = -1.0;  // pixels, when stored
     Bytes blendRanges;
     std::vector<std::pair<std::string, Bytes>> blocks;
 };

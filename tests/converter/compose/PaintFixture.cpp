@@ -1,7 +1,7 @@
 #include "PaintFixture.h"
 
 #include "common/ByteSource.h"
-#include "compose/LayerPage.h"
+#include "compose/LayerPainting.h"
 #include "psd/PsdDocument.h"
 
 namespace composetest {

@@ -1,9 +1,9 @@
 // The layer sections of real Photoshop documents: every record and every channel, in every
-// compression Photoshop wrote, must read and decompress without a complaint. (The page does
-// not paint layers yet, but a reader that misjudges them would also misjudge transparency.)
+// compression Photoshop wrote, must read and decompress without a complaint.
 
 #include "common/ByteSource.h"
 #include "common/FormatError.h"
+#include "psd/LayerChannel.h"
 #include "psd/PsdDocument.h"
 
 #include <gtest/gtest.h>
@@ -24,8 +24,16 @@ TEST(CorpusLayers, EveryLayerSectionDecodesCleanly) {
         ++documents;
         const common::FileSource source(e.path().string());
         try {
-            const psd::Document doc = psd::readDocument(source, psd::LayerPixels::Decode);
+            const psd::Document doc = psd::readDocument(source);
             EXPECT_EQ(doc.layerSectionProblem, "") << e.path();
+            for (const psd::LayerRecord& layer : doc.layers.records) {
+                for (const psd::ChannelRegion& c : layer.channels) {
+                    const psd::Rect& rc = layer.channelRect(c.id);
+                    const psd::ChannelGeometry g{uint32_t(rc.width()), uint32_t(rc.height()), doc.header.depth,
+                                                 doc.header.isPsb};
+                    if (c.length) psd::decodeLayerChannel(common::Reader(source, c.offset, c.offset + c.length), g);
+                }
+            }
             if (doc.layers.layerCount != 0) ++withLayers;
         } catch (const common::FormatError& err) {
             ADD_FAILURE() << e.path() << ": " << err.what();

@@ -134,7 +134,8 @@ Bytes layerInfo(const std::vector<TestLayer>& layers, bool mergedAlpha, bool psb
         putTag(b, "norm");
         b.insert(b.end(), {255, 0, 0, 0});
         Bytes extra;
-        putU32(extra, 0);  // no mask
+        putU32(extra, uint32_t(l.maskRecord.size()));
+        append(extra, l.maskRecord);
         putU32(extra, 0);  // no blending ranges
         extra.insert(extra.end(), {1, 'L', 0, 0});  // name "L", padded to 4
         putU32(b, uint32_t(extra.size()));

@@ -43,6 +43,7 @@ struct TestLayer {
         Bytes data;  // from encodeLayerChannel
     };
     std::vector<Channel> channels;
+    Bytes maskRecord;  // the mask record's bytes after its length field; none when empty
 };
 
 // The layer info block: count (negated when `mergedAlpha`), records and channel data.

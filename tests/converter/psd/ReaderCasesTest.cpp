@@ -6,9 +6,13 @@
 #include "PsdBuilder.h"
 
 #include "common/ByteSource.h"
+#include "common/DisplayCurve.h"
 #include "common/FormatError.h"
-#include "psd/PageReader.h"
-#include "psd/RowConverter.h"
+#include "convert/CompositeRowSource.h"
+#include "convert/PagePlan.h"
+#include "convert/PageSource.h"
+#include "psd/LayerChannel.h"
+#include "psd/PsdDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -30,17 +34,42 @@ struct Page {
     std::string layerProblem;
 };
 
+// Decompresses every channel of every layer, as painting would, so that damage there shows.
+std::string layerChannelProblem(const common::ByteSource& source, const psd::Document& doc) {
+    try {
+        for (const psd::LayerRecord& layer : doc.layers.records) {
+            for (const psd::ChannelRegion& c : layer.channels) {
+                const psd::Rect& rc = layer.channelRect(c.id);
+                const psd::ChannelGeometry g{uint32_t(rc.width()), uint32_t(rc.height()), doc.header.depth,
+                                             doc.header.isPsb};
+                if (c.length) psd::decodeLayerChannel(common::Reader(source, c.offset, c.offset + c.length), g);
+            }
+        }
+    } catch (const common::FormatError& e) {
+        return e.what();
+    }
+    return {};
+}
+
 // Reads the whole page one row per band, so that banding is exercised on every case.
 Page readPage(const Bytes& file) {
     const common::MemorySource source(file.data(), file.size());
-    psd::PageReader reader(source, 1, psd::LayerPixels::Decode);
+    const psd::Document doc = psd::readDocument(source);
+    EXPECT_EQ(convert::choosePageSource(doc), convert::PageSource::StoredComposite);
+    const convert::PagePlan plan = convert::planPage(doc);
+    const convert::CompositeRowSource rows(source, doc, plan);
     Page page;
-    page.spec = reader.plan().spec;
-    page.layerProblem = reader.document().layerSectionProblem;
-    while (const uint32_t rows = reader.nextBand()) {
-        page.color.insert(page.color.end(), reader.color(), reader.color() + rows * reader.colorRowBytes());
-        if (reader.alpha())
-            page.alpha.insert(page.alpha.end(), reader.alpha(), reader.alpha() + rows * reader.alphaRowBytes());
+    page.spec = plan.spec;
+    page.layerProblem = doc.layerSectionProblem;
+    if (page.layerProblem.empty()) page.layerProblem = layerChannelProblem(source, doc);
+    const pdf::ImageSpec& spec = plan.spec;
+    const size_t colorRowBytes = (size_t(spec.width) * spec.components * spec.bitsPerComponent + 7) / 8;
+    const size_t alphaRowBytes = spec.hasAlpha ? (size_t(spec.width) * spec.bitsPerComponent + 7) / 8 : 0;
+    Bytes color(colorRowBytes), alpha(alphaRowBytes);
+    for (uint32_t y = 0; y < spec.height; ++y) {
+        rows.readRows(y, 1, color.data(), spec.hasAlpha ? alpha.data() : nullptr);
+        page.color.insert(page.color.end(), color.begin(), color.end());
+        page.alpha.insert(page.alpha.end(), alpha.begin(), alpha.end());
     }
     return page;
 }
@@ -461,10 +490,9 @@ TEST(ReaderDetails, DamagedLayerSectionFallsBackOnTheComposite) {
     b.fillPlanes();
     const Bytes file = b.build();
     const common::MemorySource source(file.data(), file.size());
-    psd::PageReader reader(source, 0, psd::LayerPixels::Decode);
-    EXPECT_NE(reader.document().layerSectionProblem.find("damaged"), std::string::npos)
-        << reader.document().layerSectionProblem;
-    EXPECT_EQ(reader.nextBand(), 2u);
+    const psd::Document doc = psd::readDocument(source);
+    EXPECT_NE(doc.layerSectionProblem.find("damaged"), std::string::npos) << doc.layerSectionProblem;
+    EXPECT_EQ(readPage(file).color.size(), 2u * 2u * 3u);
 }
 
 }  // namespace
@@ -476,15 +504,15 @@ TEST(DisplayCurve, FollowsTheSrgbCurveWithinOneCodeAndNeverFalls) {
     int worst = 0;
     for (int i = 0; i <= 1000000; ++i) {
         const float linear = float(i) / 1000000.0f;
-        const uint16_t v = psd::linearToDisplay16(linear);
+        const uint16_t v = common::linearToDisplay16(linear);
         worst = std::max(worst, std::abs(int(v) - int(display16(linear))));
         EXPECT_GE(v, previous) << linear;
         previous = v;
     }
     EXPECT_LE(worst, 1);
-    EXPECT_EQ(psd::linearToDisplay16(-3.0f), 0);
-    EXPECT_EQ(psd::linearToDisplay16(7.0f), 65535);
-    EXPECT_EQ(psd::linearToDisplay16(std::nanf("")), 0);
+    EXPECT_EQ(common::linearToDisplay16(-3.0f), 0);
+    EXPECT_EQ(common::linearToDisplay16(7.0f), 65535);
+    EXPECT_EQ(common::linearToDisplay16(std::nanf("")), 0);
 }
 
 }  // namespace

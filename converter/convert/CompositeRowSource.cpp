@@ -1,8 +1,8 @@
-#include "psd/CompositeRowSource.h"
+#include "convert/CompositeRowSource.h"
 
-namespace psd {
+namespace convert {
 
-CompositeRowSource::CompositeRowSource(const common::ByteSource& source, const Document& doc,
+CompositeRowSource::CompositeRowSource(const common::ByteSource& source, const psd::Document& doc,
                                        const PagePlan& plan)
     : decoder_(source, doc.imageDataOffset, doc.header), converter_(plan, doc.header),
       channels_(plan.colorChannels), planeRowBytes_(doc.header.rowBytes()) {
@@ -25,4 +25,4 @@ void CompositeRowSource::readRows(uint32_t firstRow, uint32_t rowCount, uint8_t*
     converter_.convert(pointers, rowCount, color, alpha);
 }
 
-}  // namespace psd
+}  // namespace convert

@@ -1,16 +1,14 @@
 #pragma once
-// Every layer record of a document with what painting it needs: bounds, channels (as file
-// regions, decoded only when painted), blend mode, opacity, clipping, flags, mask, blend
-// ranges, name and the tagged blocks. Records come bottom layer first, as stored.
-
-#include "common/ByteSource.h"
-#include "psd/PsdHeader.h"
+// One layer record as stored, with everything painting it needs: bounds, channels (as regions
+// of the file, decoded only when painted), blend mode, opacity, clipping, flags, masks, blend
+// ranges, name and the tagged blocks. Every rectangle and region here has been checked
+// against the file by the reader.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace compose {
+namespace psd {
 
 struct Rect {
     int32_t top = 0, left = 0, bottom = 0, right = 0;
@@ -21,11 +19,11 @@ struct Rect {
 
 struct ChannelRegion {
     int16_t id = 0;  // 0.. colour, -1 transparency, -2 layer (or vector) mask, -3 user mask
-    uint64_t offset = 0;
+    uint64_t offset = 0;  // of the compression field that opens the channel's data
     uint64_t length = 0;
 };
 
-// One mask as the record describes it; the pixels are in channel -2 or -3.
+// One mask as the record describes it; its pixels are in channel -2 or -3.
 struct MaskRecord {
     bool present = false;
     Rect rect;
@@ -35,11 +33,12 @@ struct MaskRecord {
     double feather = 0.0;  // pixels; Photoshop blurs the mask by this much when it paints
 
     bool disabled() const { return flags & 0x02; }
+    bool renderedFromVector() const { return flags & 0x08; }
 };
 
 struct TaggedBlock {
     std::string key;
-    uint64_t offset = 0;
+    uint64_t offset = 0;  // of the block's data, after its length field
     uint64_t length = 0;
 };
 
@@ -59,17 +58,8 @@ struct LayerRecord {
     bool hidden() const { return flags & 0x02; }
     const TaggedBlock* block(const char* key) const;
     const ChannelRegion* channel(int16_t id) const;
+    // The rectangle the pixels of channel `id` cover.
+    const Rect& channelRect(int16_t id) const;
 };
 
-struct LayerList {
-    std::vector<LayerRecord> records;  // bottom first
-};
-
-// Reads every layer record of the document, including those kept in the Lr16/Lr32 blocks of
-// 16- and 32-bit documents. Throws common::FormatError when the section is damaged.
-LayerList readLayerRecords(const common::ByteSource& source);
-
-// The bytes of a region of the file (a tagged block, a channel).
-std::vector<uint8_t> readBytes(const common::ByteSource& source, uint64_t offset, uint64_t length);
-
-}  // namespace compose
+}  // namespace psd

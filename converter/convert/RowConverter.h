@@ -2,18 +2,18 @@
 // Turns decoded composite rows (one plane per channel, as stored) into the writer's rows:
 // interleaved, un-inverted, un-matted, 32-bit float brought to 16-bit.
 
-#include "psd/PagePlan.h"
+#include "convert/PagePlan.h"
 #include "psd/PsdHeader.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-namespace psd {
+namespace convert {
 
 class RowConverter {
 public:
-    RowConverter(const PagePlan& plan, const Header& header);
+    RowConverter(const PagePlan& plan, const psd::Header& header);
 
     size_t colorRowBytes() const { return colorRowBytes_; }
     size_t alphaRowBytes() const { return alphaRowBytes_; }
@@ -31,14 +31,9 @@ private:
                       uint8_t* alpha) const;
 
     const PagePlan& plan_;
-    Header header_;
+    psd::Header header_;
     size_t colorRowBytes_ = 0;
     size_t alphaRowBytes_ = 0;
-    std::vector<uint16_t> floatToSrgb_;  // 32-bit documents: linear light to display values
 };
 
-// Photoshop shows 32-bit (linear) documents through the sRGB curve; its own thumbnails of
-// such documents match this curve. `linear` is clamped to [0, 1]. Result 0..65535.
-uint16_t linearToDisplay16(float linear);
-
-}  // namespace psd
+}  // namespace convert

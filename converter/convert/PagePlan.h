@@ -1,6 +1,6 @@
 #pragma once
-// How a document's stored composite becomes the page image: the PDF colour space and depth,
-// and which composite channels feed the colour and alpha samples.
+// How a document becomes the page image: the PDF colour space, depth and page size, and,
+// for the stored composite, which of its channels feed the colour and alpha samples.
 
 #include "pdf/PdfImageWriter.h"
 #include "psd/PsdDocument.h"
@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-namespace psd {
+namespace convert {
 
 struct PagePlan {
     pdf::ImageSpec spec;
@@ -25,7 +25,9 @@ struct PagePlan {
     std::vector<bool> whiteAtMiddle;
 };
 
-// Throws FormatError for documents that cannot be shown (no real composite, too few channels).
-PagePlan planPage(const Document& doc);
+// The layout of the page for the document's header and resources, whether the page then comes
+// from the stored composite or from the painted layers. Throws FormatError for a document
+// with too few channels for its colour mode.
+PagePlan planPage(const psd::Document& doc);
 
-}  // namespace psd
+}  // namespace convert

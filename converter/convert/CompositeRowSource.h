@@ -1,32 +1,32 @@
 #pragma once
 // The stored composite as a source of page rows for ImageWriter::writeImage: any band of rows,
-// decoded and converted on whichever thread asks, several at once. Like PageReader it holds
-// only the row table; each call decodes its own rows into buffers of the calling thread.
+// decoded and converted on whichever thread asks, several at once. It holds only the row
+// table; each call decodes its own rows into buffers of the calling thread.
 
 #include "common/ByteSource.h"
+#include "convert/PagePlan.h"
+#include "convert/RowConverter.h"
 #include "pdf/RowSource.h"
 #include "psd/CompositeDecoder.h"
-#include "psd/PagePlan.h"
 #include "psd/PsdDocument.h"
-#include "psd/RowConverter.h"
 
 #include <vector>
 
-namespace psd {
+namespace convert {
 
 class CompositeRowSource final : public pdf::RowSource {
 public:
     // `doc` and `plan` must outlive the source. Throws FormatError when the composite's row
     // table is damaged, so a caller can check before it creates any output.
-    CompositeRowSource(const common::ByteSource& source, const Document& doc, const PagePlan& plan);
+    CompositeRowSource(const common::ByteSource& source, const psd::Document& doc, const PagePlan& plan);
 
     void readRows(uint32_t firstRow, uint32_t rowCount, uint8_t* color, uint8_t* alpha) const override;
 
 private:
-    CompositeDecoder decoder_;
+    psd::CompositeDecoder decoder_;
     RowConverter converter_;
     std::vector<unsigned> channels_;  // colour channels, then the alpha channel if any
     uint64_t planeRowBytes_;
 };
 
-}  // namespace psd
+}  // namespace convert

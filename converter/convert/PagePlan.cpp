@@ -1,11 +1,15 @@
-#include "psd/PagePlan.h"
+#include "convert/PagePlan.h"
 
 #include "common/FormatError.h"
 
 #include <algorithm>
 #include <string>
 
-namespace psd {
+namespace convert {
+
+using psd::ColorMode;
+using psd::Document;
+using psd::Header;
 
 using common::FormatError;
 
@@ -43,10 +47,6 @@ std::optional<unsigned> transparencyChannel(const Document& doc, unsigned colorC
 
 PagePlan planPage(const Document& doc) {
     const Header& h = doc.header;
-    if (doc.resources.hasRealMergedData == false)
-        throw FormatError("has no flattened image (saved without Maximize Compatibility); open it in "
-                          "Photoshop and save it again with Maximize Compatibility turned on");
-
     PagePlan plan;
     pdf::ImageSpec& spec = plan.spec;
     spec.width = h.width;
@@ -102,7 +102,7 @@ PagePlan planPage(const Document& doc) {
         break;
     }
     if (h.channels < colorCount)
-        throw FormatError(std::string("damaged header: a ") + colorModeName(h.mode) + " document needs " +
+        throw FormatError(std::string("damaged header: a ") + psd::colorModeName(h.mode) + " document needs " +
                           std::to_string(colorCount) + " channels but has " + std::to_string(h.channels));
     spec.components = spec.space == pdf::ColorSpace::Indexed ? 1 : colorCount;
     for (int c = 0; c < colorCount; ++c) plan.colorChannels.push_back(unsigned(c));
@@ -119,4 +119,4 @@ PagePlan planPage(const Document& doc) {
     return plan;
 }
 
-}  // namespace psd
+}  // namespace convert

@@ -1,0 +1,102 @@
+#include "convert/LayerPage.h"
+
+#include "common/DisplayCurve.h"
+#include "compose/LayerPainting.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace convert {
+
+namespace {
+
+// Painted bands in the writer's row format.
+class BandSamples {
+public:
+    BandSamples(const psd::Header& header, const PagePlan& plan, int channels)
+        : depth_(header.depth), invert_(plan.invert), channels_(channels), width_(header.width),
+          bytes_(header.depth == 8 ? 1 : 2),  // 32-bit linear light leaves as 16-bit display values
+          max_(bytes_ == 2 ? 65535.0f : 255.0f) {}
+
+    size_t colorRowBytes() const { return width_ * size_t(channels_) * bytes_; }
+    size_t alphaRowBytes() const { return width_ * bytes_; }
+
+    // Whether any pixel of the band is less than fully opaque once quantized.
+    bool transparent(const compose::Canvas& band) const {
+        const uint32_t opaque = uint32_t(max_);
+        return std::any_of(band.alpha.begin(), band.alpha.end(),
+                           [&](float a) { return quantize(a) < opaque; });
+    }
+
+    void convert(const compose::Canvas& band, uint8_t* color, uint8_t* alpha) const {
+        const int n = channels_;
+        for (size_t p = 0; p < band.alpha.size(); ++p) {
+            for (int c = 0; c < n; ++c) {
+                const float v = band.color[p * n + c];
+                if (depth_ == 32) {
+                    put(color, p * n + c, common::linearToDisplay16(v));
+                    continue;
+                }
+                const float clamped = std::clamp(v, 0.0f, 1.0f);
+                // PDF's CMYK counts ink, Photoshop counts its absence.
+                put(color, p * n + c, quantize(invert_ ? 1.0f - clamped : clamped));
+            }
+            if (alpha) put(alpha, p, quantize(band.alpha[p]));
+        }
+    }
+
+private:
+    uint32_t quantize(float v) const { return uint32_t(std::clamp(v, 0.0f, 1.0f) * max_ + 0.5f); }
+    void put(uint8_t* p, size_t i, uint32_t v) const {
+        if (bytes_ == 1) {
+            p[i] = uint8_t(v);
+        } else {
+            p[2 * i] = uint8_t(v >> 8);
+            p[2 * i + 1] = uint8_t(v);
+        }
+    }
+
+    int depth_;
+    bool invert_;
+    int channels_;
+    size_t width_;
+    size_t bytes_;
+    float max_;
+};
+
+// Whether the page needs its transparency: the PDF states whether it has a soft mask before
+// its first row. Most layered documents show it by their lowest layer; otherwise the page is
+// painted until its first pixel that is not opaque (all of it, when it is opaque).
+bool pageIsTransparent(const common::ByteSource& source, const psd::Document& doc, const BandSamples& samples) {
+    compose::BandPainter probe(source, doc);
+    if (probe.opaqueByStructure()) return false;
+    const int32_t height = int32_t(doc.header.height), rows = int32_t(probe.bandRows());
+    for (int32_t top = 0; top < height; top += rows)
+        if (samples.transparent(probe.paint(top, std::min(height, top + rows)))) return true;
+    return false;
+}
+
+}  // namespace
+
+std::vector<std::string> writeLayerPage(const common::ByteSource& source, const psd::Document& doc,
+                                        const PagePlan& plan, pdf::ImageSpec spec, const std::string& outputPath) {
+    const int channels = compose::paintedChannels(doc.header);
+    const BandSamples samples(doc.header, plan, channels);
+    spec.hasAlpha = pageIsTransparent(source, doc, samples);
+
+    compose::BandPainter painter(source, doc);
+    const int32_t height = int32_t(doc.header.height), rows = int32_t(painter.bandRows());
+    std::vector<uint8_t> color(samples.colorRowBytes() * size_t(rows));
+    std::vector<uint8_t> alpha(spec.hasAlpha ? samples.alphaRowBytes() * size_t(rows) : 0);
+    pdf::ImageWriter writer(outputPath, spec);
+    for (int32_t top = 0; top < height; top += rows) {
+        const compose::Canvas band = painter.paint(top, std::min(height, top + rows));
+        samples.convert(band, color.data(), spec.hasAlpha ? alpha.data() : nullptr);
+        writer.writeRows(color.data(), spec.hasAlpha ? alpha.data() : nullptr, uint32_t(band.height()));
+    }
+    writer.finish();
+    return painter.warnings();
+}
+
+}  // namespace convert

@@ -1,0 +1,110 @@
+// The page painted from the layers, as psdconvert writes it: the samples in the PDF's form
+// (CMYK as ink, 16-bit big-endian) and a soft mask exactly when some pixel is not opaque,
+// whether the layers show that by themselves or only once painted.
+
+#include "LayeredPsd.h"
+#include "PdfInspector.h"
+#include "TestFiles.h"
+
+#include "common/ByteSource.h"
+#include "convert/ConvertDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+using namespace composetest;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Case {
+    const char* name;
+    FixtureDocument doc;
+    std::vector<int> color;  // the image's samples, as decoded from the PDF
+    std::vector<int> alpha;  // the soft mask's samples; empty: the page has none
+};
+
+FixtureDocument rgb(uint16_t depth = 8) {
+    FixtureDocument d;
+    d.depth = depth;
+    return d;
+}
+
+std::vector<Case> cases() {
+    std::vector<Case> all;
+    {
+        FixtureDocument d = rgb();
+        d.layers.push_back(solidLayer(d, {51, 102, 153}));  // like a background: opaque, everywhere
+        FixtureLayer red = solidLayer(d, {255, 0, 0});
+        red.opacity = 128;
+        d.layers.push_back(red);
+        all.push_back({"opaque_lowest_layer_half_red_above", d, {153, 51, 76, 153, 51, 76}, {}});
+    }
+    {
+        FixtureDocument d = rgb();
+        d.layers.push_back(solidLayer(d, {255, 0, 0}, 128));
+        all.push_back({"one_half_transparent_layer", d, {255, 0, 0, 255, 0, 0}, {128, 128}});
+    }
+    {
+        FixtureDocument d = rgb();
+        // Its transparency channel says opaque everywhere: known only once painted.
+        d.layers.push_back(solidLayer(d, {0, 128, 255}, 255));
+        all.push_back({"opaque_only_by_its_pixels", d, {0, 128, 255, 0, 128, 255}, {}});
+    }
+    {
+        FixtureDocument d = rgb();
+        FixtureLayer l = pixelLayer(d, {{10, 20, 30}}, false);
+        l.right = 1;
+        d.layers.push_back(l);
+        all.push_back({"layer_covers_one_of_two_pixels", d, {10, 20, 30, 255, 255, 255}, {255, 0}});
+    }
+    {
+        FixtureDocument d;
+        d.mode = 4;  // CMYK, stored as the absence of ink
+        d.layers.push_back(solidLayer(d, {0, 255, 255, 255}));
+        all.push_back({"cmyk_leaves_as_ink", d, {255, 0, 0, 0, 255, 0, 0, 0}, {}});
+    }
+    {
+        FixtureDocument d = rgb(16);
+        d.layers.push_back(solidLayer(d, {65535, 0, 32768}));
+        all.push_back({"sixteen_bit_big_endian", d, {255, 255, 0, 0, 128, 0, 255, 255, 0, 0, 128, 0}, {}});
+    }
+    return all;
+}
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class LayerPage : public ::testing::TestWithParam<Case> {};
+
+TEST_P(LayerPage, SamplesAndSoftMaskAreThePaintedPage) {
+    const Case& c = GetParam();
+    if (pdftest::qpdfProgram().empty()) GTEST_SKIP() << "qpdf is not installed";
+    const Bytes bytes = c.doc.build();
+    const common::MemorySource source(bytes.data(), bytes.size());
+    const fs::path pdf = fs::temp_directory_path() / ("layer-page-" + std::to_string(::getpid()) + "-" + c.name + ".pdf");
+    EXPECT_TRUE(convert::convertDocument(source, pdf.string(), convert::Options{}).empty());
+
+    const pdftest::PdfInspector inspector(pdf.string());
+    const int image = inspector.imageObject();
+    const std::string dict = inspector.objectBody(image);
+    const std::vector<uint8_t> color = inspector.decodedStream(image);
+    std::vector<int> samples(color.begin(), color.end());
+    for (size_t i = 0; i < samples.size() && i < c.color.size(); ++i)
+        EXPECT_NEAR(samples[i], c.color[i], 1) << "sample " << i;
+    EXPECT_EQ(samples.size(), c.color.size());
+    const int softMask = pdftest::PdfInspector::reference(dict, "/SMask");
+    EXPECT_EQ(softMask != 0, !c.alpha.empty()) << dict;
+    if (softMask) {
+        const std::vector<uint8_t> alpha = inspector.decodedStream(softMask);
+        EXPECT_EQ(std::vector<int>(alpha.begin(), alpha.end()), c.alpha);
+    }
+    fs::remove(pdf);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, LayerPage, ::testing::ValuesIn(cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
