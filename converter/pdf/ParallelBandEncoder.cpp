@@ -1,13 +1,13 @@
 #include "pdf/ParallelBandEncoder.h"
 
+#include "common/WorkerPool.h"
 #include "deflate/Adler32.h"
 #include "pdf/PngUpFilter.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <exception>
+#include <atomic>
+#include <memory>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -29,11 +29,9 @@ struct Piece {
 
 struct Band {
     Piece color, alpha;
-    std::exception_ptr error;
-    bool done = false;
 };
 
-// One thread's reusable buffers.
+// The buffers of one band being encoded, reused by the bands after it.
 struct Workspace {
     explicit Workspace(int level) : compressor(level) {}
     std::vector<uint8_t> colorRows, alphaRows, predicted;
@@ -111,88 +109,68 @@ private:
     uint64_t bandCount_;
 };
 
-// Workers take bands in order while fewer than `slots` wait to be joined; the caller joins
-// them in order.
-class BandPool {
+// Bands are tasks of the process's worker pool. At most `inFlight` are encoded or wait to be
+// joined at a time; the caller joins them in order.
+class BandPipeline {
 public:
-    BandPool(const Run& run, int level, unsigned workers)
-        : run_(run), level_(level), slots_(workers + 2), bands_(slots_) {
-        try {
-            for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
-        } catch (const std::system_error&) {
-            if (threads_.empty()) throw;  // fewer threads than asked for still finish the job
-        }
+    BandPipeline(const Run& run, int level, unsigned inFlight, common::WorkerPool& pool)
+        : run_(run), level_(level), slots_(inFlight) {
+        for (Slot& slot : slots_) slot.group = std::make_unique<common::WorkerPool::Group>(pool);
     }
-    ~BandPool() { stop(); }
+    ~BandPipeline() {
+        abandoned_ = true;  // after a failure, bands not yet started are skipped
+        for (Slot& slot : slots_) slot.group.reset();  // waits for the bands still running
+    }
 
-    // Waits for band `index`, hands it to `take`, then frees its slot.
+    void start(uint64_t index) {
+        Slot& slot = slots_[index % slots_.size()];
+        slot.group->add([this, index, &slot] {
+            if (abandoned_) return;
+            std::unique_ptr<Workspace> work = takeWorkspace();
+            run_.encodeBand(index, *work, slot.band);
+            giveBack(std::move(work));
+        });
+    }
+
+    // Waits for band `index` and hands it to `take`; its slot may then be started again.
     template <typename Take>
     void join(uint64_t index, Take take) {
-        Band& band = bands_[index % slots_];
-        {
-            std::unique_lock lock(mutex_);
-            bandDone_.wait(lock, [&band] { return band.done; });
-        }
-        if (band.error) std::rethrow_exception(band.error);
-        take(band);
-        {
-            std::lock_guard lock(mutex_);
-            band.done = false;  // the slot keeps its buffers for the band that comes next
-            band.error = nullptr;
-            ++joined_;
-        }
-        slotFree_.notify_all();
+        Slot& slot = slots_[index % slots_.size()];
+        slot.group->wait();
+        take(slot.band);
     }
 
-    void stop() noexcept {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        slotFree_.notify_all();
-        for (std::thread& t : threads_) t.join();
-        threads_.clear();
-    }
+    uint64_t inFlight() const { return slots_.size(); }
 
 private:
-    void work() {
-        std::optional<Workspace> work;
-        for (;;) {
-            uint64_t index;
-            {
-                std::unique_lock lock(mutex_);
-                slotFree_.wait(lock, [this] {
-                    return stopping_ || next_ >= run_.bandCount() || next_ < joined_ + slots_;
-                });
-                if (stopping_ || next_ >= run_.bandCount()) return;
-                index = next_++;
+    struct Slot {
+        Band band;  // keeps its buffers for the band that comes next
+        std::unique_ptr<common::WorkerPool::Group> group;
+    };
+
+    // A workspace per band being encoded at once, reused by the bands that follow.
+    std::unique_ptr<Workspace> takeWorkspace() {
+        {
+            std::lock_guard lock(workspacesMutex_);
+            if (!idleWorkspaces_.empty()) {
+                std::unique_ptr<Workspace> work = std::move(idleWorkspaces_.back());
+                idleWorkspaces_.pop_back();
+                return work;
             }
-            Band& band = bands_[index % slots_];
-            try {
-                if (!work) work.emplace(level_);
-                run_.encodeBand(index, *work, band);
-            } catch (...) {
-                band.error = std::current_exception();
-            }
-            {
-                std::lock_guard lock(mutex_);
-                band.done = true;
-            }
-            bandDone_.notify_all();
         }
+        return std::make_unique<Workspace>(level_);
+    }
+    void giveBack(std::unique_ptr<Workspace> work) {
+        std::lock_guard lock(workspacesMutex_);
+        idleWorkspaces_.push_back(std::move(work));
     }
 
     const Run& run_;
     int level_;
-    uint64_t slots_;
-    std::vector<Band> bands_;
-    std::mutex mutex_;
-    std::condition_variable slotFree_;
-    std::condition_variable bandDone_;
-    uint64_t next_ = 0;
-    uint64_t joined_ = 0;
-    bool stopping_ = false;
-    std::vector<std::thread> threads_;
+    std::atomic<bool> abandoned_{false};
+    std::mutex workspacesMutex_;
+    std::vector<std::unique_ptr<Workspace>> idleWorkspaces_;
+    std::vector<Slot> slots_;  // last: its groups are waited for before the rest goes
 };
 
 }  // namespace
@@ -230,8 +208,13 @@ void ParallelBandEncoder::encode(EncodedStream color, std::optional<EncodedStrea
             take(band);
         }
     } else {
-        BandPool pool(run, level_, workers);
-        for (uint64_t i = 0; i < run.bandCount(); ++i) pool.join(i, take);
+        BandPipeline pipeline(run, level_, workers + 2, common::WorkerPool::shared());
+        const uint64_t count = run.bandCount();
+        for (uint64_t i = 0; i < std::min(count, pipeline.inFlight()); ++i) pipeline.start(i);
+        for (uint64_t i = 0; i < count; ++i) {
+            pipeline.join(i, take);
+            if (i + pipeline.inFlight() < count) pipeline.start(i + pipeline.inFlight());
+        }
     }
     colorJoin.finish();
     if (alpha) alphaJoin.finish();

@@ -4,6 +4,7 @@
 #include "PdfInspector.h"
 #include "TestFiles.h"
 #include "WriterFixtures.h"
+#include "compose/Parallel.h"
 #include "deflate/Deflate.h"
 #include "pdf/RowSource.h"
 
@@ -144,7 +145,46 @@ TEST(ImageWriterBandThreads, LargeImageIsSpreadOverSeveralThreads) {
     writer.writeImage(rows, 10);
     writer.finish();
     if (!deflate::piecesSupported()) GTEST_SKIP() << "this backend writes bands on one thread";
-    EXPECT_EQ(rows.threadsSeen(), 2u);
+    // The process's worker threads and the caller share the bands.
+    EXPECT_GE(rows.threadsSeen(), 2u);
+}
+
+// Rows copied by work split over the worker pool, as a page painted from layers is: the band
+// tasks of the writer wait for work of their own.
+class SplitImageRows final : public pdf::RowSource {
+public:
+    explicit SplitImageRows(const TestImage& image) : image_(image) {}
+    void readRows(uint32_t first, uint32_t count, uint8_t* color, uint8_t*) const override {
+        const size_t rowBytes = image_.colorRowBytes();
+        compose::parallelFor(count, 1, [&](size_t begin, size_t end) {
+            std::memcpy(color + begin * rowBytes, image_.color.data() + (first + begin) * rowBytes,
+                        (end - begin) * rowBytes);
+        });
+    }
+
+private:
+    const TestImage& image_;
+};
+
+TEST(ImageWriterBandThreads, ImagesWrittenFromWorkerTasksWithSplitBandsComeBackExactly) {
+    std::vector<TestImage> images;
+    for (uint32_t i = 0; i < 4; ++i) {
+        images.push_back(makeTestImage(makeSpec(ColorSpace::RGB, 8, 700 + 31 * i, 500), 20 + i));
+        images.back().spec.compressionThreads = 2 + i;
+    }
+    ScratchFolder folder;
+    compose::parallelFor(images.size(), 1, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const SplitImageRows rows(images[i]);
+            pdf::ImageWriter writer(folder.file("out" + std::to_string(i) + ".pdf"), images[i].spec);
+            writer.writeImage(rows, 16);
+            writer.finish();
+        }
+    });
+    for (size_t i = 0; i < images.size(); ++i) {
+        const PdfInspector pdf(folder.file("out" + std::to_string(i) + ".pdf"));
+        EXPECT_EQ(pdf.decodedStream(pdf.imageObject()), images[i].color) << "image " << i;
+    }
 }
 
 // A damaged band, first, in the middle or last, on one thread or several: the source's error
