@@ -1,17 +1,19 @@
 // psdconvert: converts one Photoshop document (.psd, .psb) into a PDF.
 //
-//   psdconvert -out pdf -o OUTPUT INPUT
+//   psdconvert -out pdf -o OUTPUT [--] INPUT
 //
 // Exit status 0 only when OUTPUT is a complete PDF; 1 when the document cannot be converted
 // (one line on stderr says why); 2 for a wrong command line.
 
+#include "cli/CommandLine.h"
 #include "common/ByteSource.h"
 #include "common/FormatError.h"
 #include "convert/ConvertDocument.h"
 #include "deflate/Deflate.h"
+#include "pdf/OutputTarget.h"
+#include "pdf/TemporaryFiles.h"
 
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <new>
 #include <string>
@@ -22,28 +24,6 @@
 #endif
 
 namespace {
-
-const char* const kUsage = "usage: psdconvert -out pdf -o OUTPUT INPUT";
-
-void printHelp() {
-    std::printf("%s\n\n"
-                "Converts a Photoshop document (.psd or .psb) into a one-page PDF that shows its\n"
-                "flattened image with its colour mode, bit depth, resolution and ICC profile.\n"
-                "A document saved without a flattened image has its layers painted instead;\n"
-                "layers that cannot be painted are left out and named in a warning.\n\n"
-                "  -out pdf     the output format (PDF is the only one)\n"
-                "  -o OUTPUT    the PDF to write; an existing file is replaced only on success\n"
-                "  --help       show this help\n"
-                "  --version    show the version\n\n"
-                "Exit status: 0 converted, 1 the document could not be converted (the reason is\n"
-                "printed on one line), 2 wrong command line.\n",
-                kUsage);
-}
-
-int usageError(const std::string& problem) {
-    std::fprintf(stderr, "psdconvert: %s\n%s\n", problem.c_str(), kUsage);
-    return 2;
-}
 
 // One line, whatever the message holds.
 std::string oneLine(std::string s) {
@@ -68,34 +48,28 @@ std::string titleOf(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string format, output, input;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            printHelp();
-            return 0;
-        }
-        if (arg == "--version") {
-            std::printf("psdconvert %s (deflate: %s)\n", PSDCONVERT_VERSION, deflate::backendName());
-            return 0;
-        }
-        if (arg == "-out" || arg == "-o") {
-            if (i + 1 >= argc) return usageError(arg + " needs a value");
-            (arg == "-out" ? format : output) = argv[++i];
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return usageError("unknown option " + arg);
-        } else if (input.empty()) {
-            input = arg;
-        } else {
-            return usageError("more than one input file");
-        }
+    const cli::CommandLine line = cli::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    switch (line.action) {
+    case cli::CommandLine::Action::ShowHelp: std::fputs(cli::helpText().c_str(), stdout); return 0;
+    case cli::CommandLine::Action::ShowVersion:
+        std::printf("psdconvert %s (deflate: %s)\n", PSDCONVERT_VERSION, deflate::backendName());
+        return 0;
+    case cli::CommandLine::Action::Refuse:
+        std::fprintf(stderr, "psdconvert: %s\n%s\n", line.problem.c_str(), cli::kUsage);
+        return 2;
+    case cli::CommandLine::Action::Convert: break;
     }
-    if (format.empty()) return usageError("missing -out pdf");
-    if (format != "pdf") return usageError("unsupported output format " + format + " (only pdf)");
-    if (output.empty()) return usageError("missing -o OUTPUT");
-    if (input.empty()) return usageError("missing INPUT");
+    const std::string& input = line.input;
+    const std::string& output = line.output;
+    // Any spelling of the input as the output (./a.psd, a link, a hard link) would replace the
+    // document by its own PDF.
+    if (output != pdf::kStandardOutput && pdf::namesSameFile(input, output))
+        return fail(input, "the output " + output + " is this document itself; choose another output file");
+    pdf::removeTemporaryFilesOnInterrupt();
 
     try {
+        // A refused output (a folder, a device, a terminal) is named before any work is done.
+        pdf::resolveOutputTarget(output);
         const common::FileSource source(input);
         convert::Options options;
         options.title = titleOf(input);

@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <random>
@@ -246,8 +245,8 @@ void ImageWriter::Impl::beginImage() {
         spec.compressionLevel = deflate::fastestLevelForImages(spec.bitsPerComponent);
     if (spec.hasAlpha) {
         alphaRowBytes = rowBytesOf(spec.width, 1, spec.bitsPerComponent);
-        alphaBytes.emplace(std::filesystem::path(outputPath).parent_path().string(),
-                           kAlphaMemoryLimit);
+        // Beside the PDF's temporary file, on the disk chosen for the output.
+        alphaBytes.emplace(file.scratchFolder(), kAlphaMemoryLimit);
     }
 }
 

@@ -101,14 +101,34 @@ TEST_F(ImageWriterFailure, OutputGetsTheUsualPermissions) {
     EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
-TEST_F(ImageWriterFailure, FolderInTheWayOfTheOutputIsReported) {
-    ASSERT_TRUE(std::filesystem::create_directory(output));
-    pdf::ImageWriter writer(output, image.spec);
-    writer.writeRows(image.color.data(), nullptr, image.spec.height);
-    EXPECT_EQ(errorMessage([&] { writer.finish(); }),
-              "cannot replace " + output + ": a folder already has that name");
-    EXPECT_EQ(folder.entries(), std::vector<std::string>{"out.pdf"});
-    EXPECT_TRUE(std::filesystem::is_directory(output));
+TEST_F(ImageWriterFailure, NonFileAppearingAtTheOutputWhileWritingIsLeftAsItIs) {
+    // A folder or a FIFO given as the output is refused at once (OutputTargetTest); these
+    // appear while the PDF is being written, and the rename must not take their place.
+    const struct {
+        const char* kind;
+        int (*make)(const char* path);
+        std::string message;
+        std::filesystem::file_type type;
+    } cases[] = {
+        {"folder", [](const char* p) { return ::mkdir(p, 0755); },
+         "cannot replace " + output + ": a folder already has that name", std::filesystem::file_type::directory},
+        {"fifo", [](const char* p) { return ::mkfifo(p, 0644); },
+         "cannot replace " + output + ": while converting, " + output +
+             " became a pipe (FIFO), which is left as it is; convert again",
+         std::filesystem::file_type::fifo},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        {
+            pdf::ImageWriter writer(output, image.spec);
+            writer.writeRows(image.color.data(), nullptr, image.spec.height);
+            ASSERT_EQ(c.make(output.c_str()), 0);
+            EXPECT_EQ(errorMessage([&] { writer.finish(); }), c.message);
+        }
+        EXPECT_EQ(folder.entries(), std::vector<std::string>{"out.pdf"});
+        EXPECT_EQ(std::filesystem::symlink_status(output).type(), c.type);
+        std::filesystem::remove(output);
+    }
 }
 
 TEST_F(ImageWriterFailure, UnusableFoldersAreNamedInTheMessage) {

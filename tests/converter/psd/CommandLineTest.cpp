@@ -4,10 +4,15 @@
 
 #include "PsdBuilder.h"
 #include "ShellTools.h"
+#include "SpawnedConverter.h"
 
 #include <gtest/gtest.h>
 
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -46,10 +51,12 @@ protected:
         fs::remove_all(dir_);
     }
 
-    Result run(const std::string& args) {
+    // Runs psdconvert with `args` (shell words) in `folder` (the test's own when empty).
+    Result run(const std::string& args, const fs::path& folder = {}) {
         const fs::path out = dir_.parent_path() / (dir_.filename().string() + ".stdout");
         const fs::path err = dir_.parent_path() / (dir_.filename().string() + ".stderr");
-        const std::string cmd = quote(PSDCONVERT_EXE) + " " + args + " >" + quote(out) + " 2>" + quote(err) + " </dev/null";
+        const std::string cmd = "cd " + quote(folder.empty() ? dir_ : folder) + " && " + quote(PSDCONVERT_EXE) + " " +
+                                args + " >" + quote(out) + " 2>" + quote(err) + " </dev/null";
         const int status = std::system(cmd.c_str());
         Result r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
         fs::remove(out);
@@ -196,6 +203,118 @@ TEST_F(CommandLine, UnwritableOutputFolderIsReported) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err.rfind("psdconvert: " + in.string() + ": ", 0), 0u) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+TEST_F(CommandLine, OutputThatIsTheInputItselfIsRefusedAndTheDocumentKept) {
+    const fs::path in = dir_ / "in.psd";
+    const Bytes document = goodDocument();
+    writeFile(in, document);
+    fs::create_directory(dir_ / "sub");
+    fs::create_symlink("in.psd", dir_ / "link.pdf");
+    fs::create_hard_link(in, dir_ / "hard.psd");
+    fs::create_directory_symlink(".", dir_ / "here");
+    const std::vector<std::string> before = files();
+    const struct {
+        const char* name;
+        std::string output, input;
+    } cases[] = {
+        {"the same words", in.string(), in.string()},
+        {"relative and absolute", "./in.psd", in.string()},
+        {"other spellings", (dir_ / "sub/../in.psd").string(), (dir_ / "./in.psd").string()},
+        {"a link to the input", "link.pdf", "in.psd"},
+        {"a link to the input's folder", "here/in.psd", "in.psd"},
+        {"a hard link to the input", "hard.psd", in.string()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = run("-out pdf -o " + quote(c.output) + " " + quote(c.input));
+        expectOneLine(r, c.input, "the output " + c.output + " is this document itself; choose another output file");
+        EXPECT_EQ(slurp(in), std::string(document.begin(), document.end()));
+        EXPECT_EQ(files(), before);
+    }
+}
+
+TEST_F(CommandLine, DoubleDashLetsAnInputStartWithADash) {
+    writeFile(dir_ / "-lead.psd", goodDocument());
+    const Result refused = run("-out pdf -o out.pdf -lead.psd");
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.err.find("put -- before an input whose name starts with -"), std::string::npos) << refused.err;
+    const Result r = run("-out pdf -o out.pdf -- -lead.psd");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(slurp(dir_ / "out.pdf").rfind("%PDF-", 0), 0u);
+}
+
+TEST_F(CommandLine, DashWritesThePdfToStandardOutput) {
+    const fs::path in = dir_ / "a.psd";
+    writeFile(in, goodDocument());
+    const Result r = run("-out pdf -o - a.psd");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("%PDF-", 0), 0u);
+    EXPECT_EQ(r.out.substr(r.out.size() - 6), "%%EOF\n");
+    EXPECT_EQ(files(), std::vector<std::string>{"a.psd"});
+
+    // Written as it is made: a failure half way is told by the exit status and the message.
+    writeFile(dir_ / "late.psd", lateDamagedDocument());
+    const Result late = run("-out pdf -o - late.psd");
+    expectOneLine(late, "late.psd", "does not decode to one row");
+    EXPECT_EQ(files(), (std::vector<std::string>{"a.psd", "late.psd"}));
+}
+
+TEST_F(CommandLine, DashRefusesATerminal) {
+    writeFile(dir_ / "a.psd", goodDocument());
+    int terminal = -1, terminalUser = -1;
+    ASSERT_EQ(::openpty(&terminal, &terminalUser, nullptr, nullptr, nullptr), 0);
+    const fs::path err = dir_.parent_path() / (dir_.filename().string() + ".stderr");
+    const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const pid_t pid = spawned::startConverter(dir_, {"-out", "pdf", "-o", "-", "a.psd"}, terminalUser, errFd);
+    ASSERT_GT(pid, 0);
+    const int status = spawned::waitFor(pid);
+    ::close(errFd);
+    ::close(terminalUser);
+    char shown[64] = {};
+    ::fcntl(terminal, F_SETFL, O_NONBLOCK);
+    const ssize_t n = ::read(terminal, shown, sizeof shown - 1);
+    ::close(terminal);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "wait status " << status;
+    EXPECT_LE(n, 0) << "written to the terminal: " << shown;
+    const std::string message = slurp(err);
+    fs::remove(err);
+    EXPECT_NE(message.find("standard output: it is a terminal; redirect it"), std::string::npos) << message;
+}
+
+TEST_F(CommandLine, DevicesAndLinksToThemStayAsTheyWere) {
+    writeFile(dir_ / "a.psd", goodDocument());
+    // The test's own copies of /dev/null and /dev/stdout: were the refusal ever to break, a run
+    // as root would otherwise replace the machine's own.
+    std::string device = "/dev/null";
+    if (::geteuid() == 0) {
+        device = (dir_ / "null").string();
+        if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) GTEST_SKIP() << "cannot make a device node";
+    }
+    const Result null = run("-out pdf -o " + quote(device) + " a.psd");
+    expectOneLine(null, "a.psd", "cannot write " + device + ": it is a device, not a file; to send the PDF to a "
+                                 "program or device, use -o - and redirect standard output");
+    struct stat st {};
+    ASSERT_EQ(::lstat(device.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode) && major(st.st_rdev) == 1 && minor(st.st_rdev) == 3);
+
+    // A link to standard output, which is a pipe.
+    fs::create_symlink("/proc/self/fd/1", dir_ / "stdout");
+    const fs::path status = dir_.parent_path() / (dir_.filename().string() + ".status");
+    const fs::path piped = dir_.parent_path() / (dir_.filename().string() + ".piped");
+    const std::string cmd = "cd " + quote(dir_) + " && { " + quote(PSDCONVERT_EXE) +
+                            " -out pdf -o stdout a.psd 2>/dev/null; echo $? >" + quote(status) + "; } | cat >" +
+                            quote(piped);
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(slurp(status), "1\n");
+    EXPECT_EQ(slurp(piped), "");
+    fs::remove(status);
+    fs::remove(piped);
+    ASSERT_TRUE(fs::is_symlink(dir_ / "stdout"));
+    EXPECT_EQ(fs::read_symlink(dir_ / "stdout"), "/proc/self/fd/1");
+    std::vector<std::string> expected{"a.psd", "stdout"};
+    if (device != "/dev/null") expected.insert(expected.begin() + 1, "null");
+    EXPECT_EQ(files(), expected);
 }
 
 }  // namespace
