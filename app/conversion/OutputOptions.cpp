@@ -1,46 +1,48 @@
-// Where the results go: beside each input, or all into the folder of the folder box.
-#include "shell/Form1.h"
+#include "conversion/OutputOptions.h"
 
-#include "input/FolderPicker.h"
-#include "shell/ErrorTrap.h"
-#include "shell/Settings.h"
+#include "platform/AppSettings.h"
+#include "platform/ErrorTrap.h"
+#include "platform/Platform.h"
 
 #include <QDir>
-#include <QGroupBox>
-#include <QLineEdit>
-#include <QRadioButton>
 
-void Form1::Option1_Click()
+OutputOptions::OutputOptions(Platform& platform, AppSettings& settings, QObject* parent)
+    : QObject(parent), platform_(platform), settings_(settings)
 {
-    WriteSetting(SettingsKey::Option1, BooleanText(Option1()->isChecked()));
-    WriteSetting(SettingsKey::Option2, BooleanText(Option2()->isChecked()));
-    Frame4()->setEnabled(Option1()->isChecked());
 }
 
-void Form1::Option2_Click()
+void OutputOptions::setChoice(bool saveToFolder, bool saveBesideOriginal)
 {
-    Option1_Click();
+    saveToFolder_ = saveToFolder;
+    saveBesideOriginal_ = saveBesideOriginal;
 }
 
-void Form1::Text1_Change()
+void OutputOptions::storeChoice()
 {
-    WriteSetting(SettingsKey::Text1, Text1()->text());
+    settings_.setSaveToFolder(saveToFolder_);
+    settings_.setSaveBesideOriginal(saveBesideOriginal_);
 }
 
-void Form1::PushButton9_Click()
+void OutputOptions::setFolderText(const QString& text)
 {
-    ErrorTrap trap(QStringLiteral("in Velloran2021/08/31.Form1.PushButton9_Click "));
+    folderText_ = text;
+    settings_.setOutputFolder(text);
+}
+
+void OutputOptions::browseForFolder(QWidget* owner)
+{
+    ErrorTrap trap(platform_, QStringLiteral("in Velloran2021/08/31.Form1.PushButton9_Click "));
     QString folder;
     trap.step(100, [&] {
-        const QString start = ReadSetting(SettingsKey::LastFolderDot, QString());
-        folder = BrowseForFolder(this, QStringLiteral("Please select folder:"), start);
+        const QString start = settings_.lastBrowsedFolder();
+        folder = platform_.browseForFolder(owner, QStringLiteral("Please select folder:"), start);
     });
     if (trap.test(102, [&] { return folder.isEmpty(); }))
         return;
     const QChar separator = QDir::separator();
-    trap.step(104, [&] { WriteSetting(SettingsKey::LastFolderDot, folder); });
+    trap.step(104, [&] { settings_.setLastBrowsedFolder(folder); });
     if (trap.test(104, [&] { return !folder.endsWith(separator); }))
-        trap.step(106, [&] { Text1()->setText(folder + separator); });
+        trap.step(106, [&] { emit folderChosen(folder + separator); });
     else
-        trap.step(108, [&] { Text1()->setText(folder); });
+        trap.step(108, [&] { emit folderChosen(folder); });
 }

@@ -1,6 +1,6 @@
 #include "conversion/OutputPath.h"
 
-#include "conversion/PathHelpers.h"
+#include "platform/PathHelpers.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #include "conversion/PrivateFolder.h"
 
-#include "shell/AppError.h"
+#include "platform/AppError.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,8 +15,6 @@
 #endif
 
 namespace {
-
-std::optional<unsigned> expectedOwnerOverride;
 
 QString notAFolderMessage(const QString& path)
 {
@@ -55,15 +53,11 @@ private:
 
 }  // namespace
 
-void SetExpectedFolderOwnerForTests(std::optional<unsigned> uid)
-{
-    expectedOwnerOverride = uid;
-}
-
 #ifdef Q_OS_WIN
 
-void EnsurePrivateFolder(const QString& path)
+void EnsurePrivateFolder(const QString& path, std::optional<unsigned> expectedOwner)
 {
+    (void)expectedOwner;  // the per-user temporary folder already keeps other accounts out
     const QFileInfo info(path);
     if (info.exists() && !info.isDir())
         throw AppError(ErrorNumber::PathFileAccess, notAFolderMessage(path));
@@ -77,7 +71,7 @@ void EnsurePrivateFolder(const QString& path)
 
 #else
 
-void EnsurePrivateFolder(const QString& path)
+void EnsurePrivateFolder(const QString& path, std::optional<unsigned> expectedOwner)
 {
     const QByteArray native = QFile::encodeName(path);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
@@ -103,8 +97,8 @@ void EnsurePrivateFolder(const QString& path)
     struct stat state {};
     if (::fstat(folder.get(), &state) != 0)
         throwSystemFailure(path, errno, "examined");
-    const unsigned expectedOwner = expectedOwnerOverride.value_or(static_cast<unsigned>(::geteuid()));
-    if (state.st_uid != expectedOwner)
+    const unsigned owner = expectedOwner.value_or(static_cast<unsigned>(::geteuid()));
+    if (state.st_uid != owner)
         throw AppError(ErrorNumber::PathFileAccess,
                        QStringLiteral("The converter's folder \"%1\" belongs to another account "
                                       "(user id %2), so it was not used. Delete it, or set TMPDIR "

@@ -6,12 +6,9 @@
 #include <optional>
 
 // Creates `path` with owner-only rights (0700) when it is missing. An existing folder is used
-// only when it is a real folder (not a symbolic link) that belongs to the expected owner; rights
+// only when it is a real folder (not a symbolic link) that belongs to `expectedOwner` (the
+// effective user when none is given); rights
 // for group or others are taken away. Throws AppError naming the folder otherwise.
 // On Windows the per-user temporary folder already keeps other users out, so only the
 // "is a folder" check applies there.
-void EnsurePrivateFolder(const QString& path);
-
-// The owner EnsurePrivateFolder expects: the effective user unless a test set another.
-// std::nullopt restores the effective user.
-void SetExpectedFolderOwnerForTests(std::optional<unsigned> uid);
+void EnsurePrivateFolder(const QString& path, std::optional<unsigned> expectedOwner = std::nullopt);

@@ -1,10 +1,10 @@
 #include "conversion/Provisioning.h"
 
-#include "conversion/FileSystemErrors.h"
-#include "conversion/PathHelpers.h"
+#include "conversion/FileOperations.h"
 #include "conversion/PrivateFolder.h"
+#include "platform/AppError.h"
+#include "platform/PathHelpers.h"
 #include "platform/Platform.h"
-#include "shell/AppError.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,9 +59,14 @@ bool holdsExactly(const QString& path, const QByteArray& bytes)
 
 }  // namespace
 
-QString GetAddressWidth()
+QByteArray EmbeddedConverters::load(int id)
 {
-    return platform().addressWidth();
+    return LoadConverterResource(id);
+}
+
+QString GetAddressWidth(Platform& platform)
+{
+    return platform.addressWidth();
 }
 
 int ConverterResourceId(const QString& width)
@@ -121,9 +126,9 @@ QString ConverterPathIn(const QString& folder)
     return folder + NativeSeparator + name;
 }
 
-void WriteFileIfMissing(const QByteArray& bytes, const QString& path)
+void WriteFileIfMissing(Platform& platform, const QByteArray& bytes, const QString& path)
 {
-    platform().pumpEvents();
+    platform.pumpEvents();
 
     if (QFileInfo(path).isDir())
         throwWriteFailure(ErrorNumber::PathFileAccess, path, QStringLiteral("a folder has that name"));
@@ -149,12 +154,12 @@ void WriteFileIfMissing(const QByteArray& bytes, const QString& path)
     staged.setAutoRemove(false);  // it now lives on under its final name
 }
 
-QString ProvisionConverter()
+QString ProvisionConverter(Platform& platform, ConverterSource& source)
 {
-    const QByteArray converter = LoadConverterResource(ConverterResourceId(GetAddressWidth()));
+    const QByteArray converter = source.load(ConverterResourceId(GetAddressWidth(platform)));
     const QString folder = ConverterFolder();
     EnsurePrivateFolder(folder);
     const QString path = ConverterPathIn(folder);
-    WriteFileIfMissing(converter, path);
+    WriteFileIfMissing(platform, converter, path);
     return path;
 }

@@ -5,12 +5,28 @@
 #include <QByteArray>
 #include <QString>
 
+class Platform;
+
 // Resource ids of the converter builds (":/CUSTOM/<id>").
 inline constexpr int Converter64ResourceId = 102;
 inline constexpr int Converter32ResourceId = 101;
 
+// Where the converter's bytes come from: the builds embedded in the program, or a stand-in.
+class ConverterSource {
+public:
+    virtual ~ConverterSource() = default;
+    // The bytes of the build with resource id `id`; throws AppError (53) when there is none.
+    virtual QByteArray load(int id) = 0;
+};
+
+// The builds compiled into this program as resources ":/CUSTOM/<id>".
+class EmbeddedConverters final : public ConverterSource {
+public:
+    QByteArray load(int id) override;
+};
+
 // The system's address width as text ("64", "32"); the platform's failures propagate.
-QString GetAddressWidth();
+QString GetAddressWidth(Platform& platform);
 
 // The resource id of the converter build for `width`: 102 for "64", 101 for anything else.
 int ConverterResourceId(const QString& width);
@@ -33,8 +49,8 @@ QString ConverterPathIn(const QString& folder);
 // alone); anything else is replaced by writing a temporary file in the same folder and renaming
 // it over `path`, so no one ever sees a half-written file. Throws AppError naming the path
 // (70 permission denied, 76 folder missing, 75 otherwise).
-void WriteFileIfMissing(const QByteArray& bytes, const QString& path);
+void WriteFileIfMissing(Platform& platform, const QByteArray& bytes, const QString& path);
 
-// Every step at once, for the batch run: picks the build for this system, prepares the private
+// Every step at once: picks the build for this system from `source`, prepares the private
 // folder and writes the converter there. Returns the converter's path; throws AppError.
-QString ProvisionConverter();
+QString ProvisionConverter(Platform& platform, ConverterSource& source);

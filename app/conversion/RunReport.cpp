@@ -1,7 +1,7 @@
 #include "conversion/RunReport.h"
 
-#include "conversion/PathHelpers.h"
-#include "conversion/ProcessRunner.h"
+#include "platform/PathHelpers.h"
+#include "conversion/ConverterRunner.h"
 
 QString ClosingMessage(int filesInRun, const std::vector<FileFailure>& failures)
 {

@@ -1,47 +1,45 @@
 #include "editing/SampleFiles.h"
 
-#include "conversion/PathHelpers.h"
-#include "input/FileListView.h"
-#include "input/FolderScan.h"
+#include "input/FileListModel.h"
+#include "input/FolderScanner.h"
+#include "platform/AppSettings.h"
+#include "platform/ApplicationIdentity.h"
+#include "platform/ErrorTrap.h"
+#include "platform/PathHelpers.h"
 #include "platform/Platform.h"
-#include "shell/ApplicationIdentity.h"
-#include "shell/Settings.h"
 
 #include <QElapsedTimer>
+#include <utility>
 
 namespace {
 const QString OpenFolderQuestion = QStringLiteral(
     "Would you like this software to open the folder where these sample files are stored "
     "(so that you can view them before working with them)?");
 
-QString SamplesFolder()
-{
-    return ApplicationFolder() + NativeSeparator + QStringLiteral("Samples");
-}
-
 // Lets window events run while a text is (un)scrambled, at most every few milliseconds: once per
 // character, as the scrambling used to, would make a long list crawl.
 class CharacterPump {
 public:
-    CharacterPump() { sincePump_.start(); }
+    explicit CharacterPump(const std::function<void()>& pump) : pump_(pump) { sincePump_.start(); }
     void offer()
     {
-        if (sincePump_.elapsed() < 15)
+        if (!pump_ || sincePump_.elapsed() < 15)
             return;
-        platform().pumpEvents();
+        pump_();
         sincePump_.restart();
     }
 
 private:
+    const std::function<void()>& pump_;
     QElapsedTimer sincePump_;
 };
 
 // One pass of the scrambling: `direction` +1 scrambles, -1 unscrambles.
-QString Shift(const QString& text, const QString& key, int direction)
+QString Shift(const QString& text, const QString& key, int direction, const std::function<void()>& pumpEvents)
 {
     QString result;
     result.reserve(text.size());
-    CharacterPump pump;
+    CharacterPump pump(pumpEvents);
     qsizetype j = 0;
     for (const QChar character : text) {
         int code = character.unicode();
@@ -62,45 +60,63 @@ QString Shift(const QString& text, const QString& key, int direction)
 }
 }  // namespace
 
-QString ScrambleText(const QString& text, const QString& key)
+QString ScrambleText(const QString& text, const QString& key, const std::function<void()>& pump)
 {
-    return Shift(text, key, +1);
+    return Shift(text, key, +1, pump);
 }
 
-QString UnscrambleText(const QString& text, const QString& key)
+QString UnscrambleText(const QString& text, const QString& key, const std::function<void()>& pump)
 {
-    return Shift(text, key, -1);
+    return Shift(text, key, -1, pump);
 }
 
-bool IsListed(const FileListView& list, const QString& path)
+bool IsListed(const FileListModel& list, const QString& path)
 {
-    for (int position = 1; position <= list.count(); ++position) {
-        if (list.text(position) == path)
+    for (int row = 0; row < list.count(); ++row) {
+        if (list.path(row) == path)
             return true;
     }
     return false;
 }
 
-void RecordSampleFiles()
+SampleFiles::SampleFiles(Platform& platform, AppSettings& settings, FolderScanner& scanner, QString programFolder)
+    : platform_(platform), settings_(settings), scanner_(scanner), programFolder_(std::move(programFolder))
 {
-    const QString folder = SamplesFolder();
-    QStringList paths;
-    for (const QString& name : ListFiles(folder, QStringLiteral("*.*")))
-        paths << folder + NativeSeparator + name;
-    WriteSetting(SettingsKey::Snapshot, ScrambleText(paths.join(u'|'), SampleListKey));
 }
 
-void LoadSampleFiles(FileListView& list)
+QString SampleFiles::folder() const
 {
-    const QString recorded = UnscrambleText(ReadSetting(SettingsKey::Snapshot, false), SampleListKey);
+    return programFolder_ + NativeSeparator + QStringLiteral("Samples");
+}
+
+void SampleFiles::record()
+{
+    const QString samples = folder();
+    QStringList paths;
+    for (const QString& name : scanner_.listFiles(samples, QStringLiteral("*.*")))
+        paths << samples + NativeSeparator + name;
+    settings_.setSampleRecord(ScrambleText(paths.join(u'|'), SampleListKey, [this] { platform_.pumpEvents(); }));
+}
+
+void SampleFiles::load(FileListModel& list, QWidget* owner)
+{
+    // Never recorded reads as the text "False", which names no file.
+    const QString recorded =
+        UnscrambleText(settings_.sampleRecord(QStringLiteral("False")), SampleListKey, [this] { platform_.pumpEvents(); });
     if (!recorded.isEmpty()) {
         for (const QString& path : recorded.split(u'|')) {
             if (FileExists(path) && !IsListed(list, path))
-                list.add(path);
+                list.append(path);
         }
     }
-    QWidget* owner = list.window();
-    if (platform().messageBox(owner, OpenFolderQuestion, ApplicationTitle(), MessageButtons::YesNo,
-                              MessageIcon::None) == MessageAnswer::Yes)
-        platform().openFolder(SamplesFolder() + NativeSeparator);
+    if (platform_.messageBox(owner, OpenFolderQuestion, ApplicationTitle(), MessageButtons::YesNo,
+                             MessageIcon::None) == MessageAnswer::Yes)
+        platform_.openFolder(folder() + NativeSeparator);
+}
+
+void SampleFiles::addToList(FileListModel& list, QWidget* owner)
+{
+    ErrorTrap trap(platform_, QStringLiteral("in Velloran2021/08/31.Form1.PushButton7_Click "),
+                   ErrorTrap::AfterReport::EndHandler);
+    trap.step(100, [&] { load(list, owner); });
 }

@@ -52,18 +52,3 @@ public:
     // already started runs on to its own end.
     virtual void endProgram() = 0;
 };
-
-// The platform the program talks to: the Qt one unless a test installed another.
-Platform& platform();
-
-// Installs `replacement` as the platform for the lifetime of this object (tests).
-class ScopedPlatform {
-public:
-    explicit ScopedPlatform(Platform& replacement);
-    ~ScopedPlatform();
-    ScopedPlatform(const ScopedPlatform&) = delete;
-    ScopedPlatform& operator=(const ScopedPlatform&) = delete;
-
-private:
-    Platform* previous_;
-};

@@ -1,6 +1,6 @@
 #include "platform/QtPlatform.h"
 
-#include "shell/AppError.h"
+#include "platform/AppError.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

@@ -1,6 +1,6 @@
 #include "shell/HandCursor.h"
 
-#include "shell/AppError.h"
+#include "platform/AppError.h"
 
 #include <QFile>
 #include <QImageReader>

@@ -1,19 +1,17 @@
-// Start-up and shut-down of the main window.
-#include "shell/Form1.h"
+#include "shell/StartUp.h"
 
-#include "conversion/PathHelpers.h"
-#include "editing/SampleFiles.h"
-#include "input/FileListView.h"
+#include "platform/AppError.h"
+#include "platform/ApplicationIdentity.h"
+#include "platform/ErrorTrap.h"
+#include "platform/PathHelpers.h"
 #include "platform/Platform.h"
-#include "shell/AppError.h"
-#include "shell/ApplicationIdentity.h"
-#include "shell/ErrorTrap.h"
+#include "shell/AppContext.h"
+#include "shell/FileListView.h"
 #include "shell/HandCursor.h"
+#include "shell/MainWindow.h"
 #include "shell/OptionState.h"
-#include "shell/Settings.h"
-#include "shell/SkinFramework.h"
+#include "shell/Skin.h"
 
-#include <QCloseEvent>
 #include <QDir>
 #include <QGroupBox>
 #include <QIcon>
@@ -32,9 +30,9 @@ constexpr int TwipsToPixels(int twips)
 const QString HomePageAddress = QStringLiteral("https://www.quarnell.example/velloran/");
 
 // The user's desktop folder followed by the separator.
-QString GetDesktopFolder()
+QString DesktopFolder(Platform& platform)
 {
-    const QString desktop = platform().desktopFolder();
+    const QString desktop = platform.desktopFolder();
     if (desktop.isEmpty())
         throw AppError(ErrorNumber::InvalidProcedureCall,
                        QStringLiteral("Invalid procedure call or argument: the desktop folder is unknown."));
@@ -42,58 +40,42 @@ QString GetDesktopFolder()
 }
 }  // namespace
 
-void Form1::Form_Load()
+void StartUp(MainWindow& window, AppContext& app)
 {
-    ErrorTrap trap(QStringLiteral("in Velloran2021/08/31.Form1.Form_Load "));
-    const QString cursorFile = ApplicationFolder() + QStringLiteral("/HAND-M.CUR");
+    Platform& platform = app.platform();
+    AppSettings& settings = app.settings();
+    ErrorTrap trap(platform, QStringLiteral("in Velloran2021/08/31.Form1.Form_Load "));
+    const QString cursorFile = app.programFolder() + QStringLiteral("/HAND-M.CUR");
 
-    trap.step(100, [&] { ApplySkin(*this); });
+    trap.step(100, [&] { ApplySkin(window, window.skin(), app.programFolder()); });
     if (trap.test(102, [&] { return FileExists(cursorFile); }))
-        trap.step(104, [&] { SetMouseIcon(LoadCursorFile(cursorFile)); });
+        trap.step(104, [&] { window.setHandCursor(LoadCursorFile(cursorFile)); });
     trap.step(106, [&] {
-        const int draw = static_cast<int>(platform().randomDraw() * 100) + 1;
+        const int draw = static_cast<int>(platform.randomDraw() * 100) + 1;
         if (draw == 7)
-            platform().openUrl(QUrl(HomePageAddress));
+            platform.openUrl(QUrl(HomePageAddress));
     });
     // The sample list is recorded once; an empty record (no sample found) counts as none, so it
     // is tried twice now and again at the next start.
-    if (trap.test(108, [&] { return ReadSetting(SettingsKey::Snapshot, QString()).isEmpty(); }))
-        trap.step(108, [&] { RecordSampleFiles(); });
-    if (trap.test(128, [&] { return ReadSetting(SettingsKey::Snapshot, QString()).isEmpty(); }))
-        trap.step(128, [&] { RecordSampleFiles(); });
+    if (trap.test(108, [&] { return settings.sampleRecord(QString()).isEmpty(); }))
+        trap.step(108, [&] { app.samples().record(); });
+    if (trap.test(128, [&] { return settings.sampleRecord(QString()).isEmpty(); }))
+        trap.step(128, [&] { app.samples().record(); });
     trap.step(130, [&] {
-        setWindowTitle(ProductName);
-        setWindowIcon(QIcon(QStringLiteral(":/velloran.png")));
-        SetApplicationTitle();
+        window.setWindowTitle(ProductName);
+        window.setWindowIcon(QIcon(QStringLiteral(":/velloran.png")));
     });
-    trap.step(132, [&] {
-        ListView1()->setColumnCount(1);
-        ListView1()->setHeaderLabels({QStringLiteral("PSD File(s)")});
+    trap.step(132, [&] { app.fileList().setHeaderTitle(QStringLiteral("PSD File(s)")); });
+    trap.step(134, [&] { window.fileList()->setColumnWidth(0, TwipsToPixels(7000)); });
+    trap.step(136, [&] {
+        // The desktop is asked first: an unknown desktop is reported even when a folder is stored.
+        const QString desktop = DesktopFolder(platform);
+        window.outputFolderEdit()->setText(settings.outputFolder(desktop));
     });
-    trap.step(134, [&] { ListView1()->setColumnWidth(0, TwipsToPixels(7000)); });
-    trap.step(136, [&] { Text1()->setText(ReadSetting(SettingsKey::Text1, GetDesktopFolder())); });
-    trap.step(138, [&] { SetOptionState(Option1(), ToBoolean(ReadSetting(SettingsKey::Option1, 1))); });
-    trap.step(140, [&] { SetOptionState(Option2(), ToBoolean(ReadSetting(SettingsKey::Option2, 0))); });
-    if (trap.test(142, [&] { return Option1()->isChecked(); }))
-        trap.step(144, [&] { Frame4()->setEnabled(true); });
+    trap.step(138, [&] { SetOptionState(window.saveToFolderOption(), settings.saveToFolder()); });
+    trap.step(140, [&] { SetOptionState(window.saveBesideOriginalOption(), settings.saveBesideOriginal()); });
+    if (trap.test(142, [&] { return window.saveToFolderOption()->isChecked(); }))
+        trap.step(144, [&] { window.outputFolderGroup()->setEnabled(true); });
     else
-        trap.step(146, [&] { Frame4()->setEnabled(false); });
-}
-
-void Form1::Form_Unload(int& Cancel)
-{
-    // Nothing is saved or waited for: every choice is stored as it is made, and a converter
-    // that a run started finishes on its own.
-    (void)Cancel;
-    platform().endProgram();
-}
-
-void Form1::closeEvent(QCloseEvent* event)
-{
-    int cancel = 0;
-    Form_Unload(cancel);
-    if (cancel)
-        event->ignore();
-    else
-        event->accept();
+        trap.step(146, [&] { window.outputFolderGroup()->setEnabled(false); });
 }

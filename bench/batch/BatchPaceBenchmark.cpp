@@ -4,9 +4,9 @@
 // and the median ratio.
 //
 //     bench_batch FOLDER [ROUNDS]      (FOLDER: e.g. the E_small set of bench/run_bench.sh)
-#include "input/FileListView.h"
-#include "platform/ScriptedPlatform.h"
-#include "shell/Form1.h"
+#include "shell/AppContext.h"
+#include "shell/MainWindow.h"
+#include "support/ScriptedPlatform.h"
 
 #include <QApplication>
 #include <QDir>
@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -25,15 +26,14 @@ namespace {
 double throughWindow(const QStringList& inputs, const QString& outFolder)
 {
     ScriptedPlatform desktop;
-    ScopedPlatform use(desktop);
-    Form1 form;
-    form.Option1()->setChecked(true);
-    form.Text1()->setText(outFolder);
-    for (const QString& input : inputs)
-        form.ListView1()->add(input);
+    AppContext app(desktop, {});
+    MainWindow form(app);
+    form.saveToFolderOption()->setChecked(true);
+    form.outputFolderEdit()->setText(outFolder);
+    app.fileList().appendAll(inputs);
     QElapsedTimer timer;
     timer.start();
-    form.PushButton2_Click();
+    form.startButton()->click();
     const double seconds = timer.nsecsElapsed() / 1e9;
     if (desktop.messageTexts() != QStringList{"Done."})
         std::fprintf(stderr, "the run did not end cleanly: %s\n", qPrintable(desktop.messageTexts().join(" | ")));

@@ -8,10 +8,11 @@
 //
 // The tree is made once and reused (delete the folder to make it again).
 
-#include "input/FileListView.h"
-#include "input/FolderScan.h"
-#include "input/FolderScanSeams.h"
-#include "platform/ScriptedPlatform.h"
+#include "input/FileListModel.h"
+#include "input/FolderReader.h"
+#include "input/FolderScanner.h"
+#include "shell/FileListView.h"
+#include "support/ScriptedPlatform.h"
 
 #include <QApplication>
 #include <QDir>
@@ -69,13 +70,15 @@ struct RunResult {
 
 RunResult RunOnce(const QString& root, int intervalMs)
 {
-    SetScanPumpIntervalMs(intervalMs);
     ScriptedPlatform desktop;  // real event pumping; only dialogs are scripted (none here)
-    ScopedPlatform use(desktop);
-    FileListView list;
-    list.setColumnCount(1);
-    list.resize(640, 480);
-    list.show();
+    DiskFolderReader disk;
+    FolderScanner scanner(desktop, disk, intervalMs);
+    FileListModel list;
+    list.setHeaderTitle(QStringLiteral("PSD File(s)"));
+    FileListView view;  // the list as the window shows it, so that appending costs what it costs there
+    view.setModel(&list);
+    view.resize(640, 480);
+    view.show();
 
     RunResult result;
     QElapsedTimer clock;
@@ -97,7 +100,7 @@ RunResult RunOnce(const QString& root, int intervalMs)
     QCoreApplication::processEvents();
 
     clock.start();
-    AddFolderFiles(list, root, QStringLiteral("*.psd"));
+    scanner.addFolderFiles(list, root, QStringLiteral("*.psd"));
     const qint64 total = clock.elapsed();
     // The stretch after the last pump (appending to the list) also starves the loop.
     result.afterLastPumpMs = total - lastPump;

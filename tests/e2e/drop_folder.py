@@ -98,7 +98,7 @@ def drop_folder(args):
                                         "the drag source's window")[0]
             session.x.wait_caught_up(window, "the drag source to handle its first events")
             empty_list = session.picture()
-            outcome = drag(session, window, "ListView1", reports)
+            outcome = drag(session, window, "fileList", reports)
             expect(outcome in TAKEN, f"the list did not take the drop (the source reports {outcome})")
             session.x.wait_for(lambda: session.picture() != empty_list,
                                "the list to change after the drop", timeout=30, interval=0.3)

@@ -19,7 +19,7 @@ from xsession import XSession
 def common_arguments(description):
     parser = argparse.ArgumentParser(description=description)
     parser.add_argument("--program", required=True, help="the velloran program to start")
-    parser.add_argument("--form", required=True, help="the window's form (app/shell/Form1.ui)")
+    parser.add_argument("--form", required=True, help="the window's form (app/shell/MainWindow.ui)")
     parser.add_argument("--out", required=True, help="folder for this pass (emptied first)")
     return parser
 

@@ -32,7 +32,7 @@ def first_run_scenario(args):
         expect(not session.open_boxes(), f"another box after the answer: {session.open_boxes()}")
 
         # Pressing on an entry arms the list's reordering, under the drag picture.
-        session.point_at("ListView1", dx=40, dy=28)
+        session.point_at("fileList", dx=40, dy=28)
         session.x.run("xdotool", "mousedown", "1")
         try:
             check_pointer_is(session, companions / "drag.ico", "over a pressed entry")
@@ -42,7 +42,7 @@ def first_run_scenario(args):
         results = out / "PDF results"
         results.mkdir()
         session.click_option("Save results to this folder:")
-        session.type_into("Text1", str(results))
+        session.type_into("outputFolderEdit", str(results))
         if args.window_shot:
             session.x.run("xdotool", "mousemove", "--sync", "1000", "740")
             session.wait_until_settled("the window to stop showing the pointer's last hover")

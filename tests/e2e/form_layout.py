@@ -1,4 +1,4 @@
-"""Where each control of the main window sits, read from the window's own form (Form1.ui), so
+"""Where each control of the main window sits, read from the window's own form (MainWindow.ui), so
 that the clicks follow the form when a control moves."""
 
 import xml.etree.ElementTree as ElementTree

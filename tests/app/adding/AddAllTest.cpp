@@ -3,8 +3,7 @@
 // failure of the scan is reported.
 #include "AddingFixture.h"
 
-#include "shell/Pointer.h"
-#include "shell/Settings.h"
+#include "platform/Settings.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -35,7 +34,7 @@ protected:
     {
         desktop.promptAnswers.push_back(extension);
         desktop.folderAnswers.push_back(folder);
-        QTest::mouseClick(form->PushButton4(), Qt::LeftButton);
+        QTest::mouseClick(form->addFolderButton(), Qt::LeftButton);
     }
     QString inTop(const QString& relative) const { return native(top + "/" + relative); }
     QString top;
@@ -43,7 +42,7 @@ protected:
 
 TEST_F(AddAll, FirstUseOffersPsdAndNoFolderThenListsTheTreeLevelByLevelAndRemembersBoth)
 {
-    list().add("/before.psd");
+    list().append("/before.psd");
     clickAddAll("psd", top);
 
     ASSERT_EQ(desktop.prompts.size(), 1u);
@@ -56,23 +55,23 @@ TEST_F(AddAll, FirstUseOffersPsdAndNoFolderThenListsTheTreeLevelByLevelAndRememb
 
     // Matching ignores case; "~" names and hidden files stay out; the top folder's files (in
     // the file system's order) come before the sub-folder's, and those before the deeper one's.
-    const QStringList texts = list().texts();
+    const QStringList texts = list().paths();
     ASSERT_EQ(texts.size(), 5) << texts.join("\n").toStdString();
     EXPECT_EQ(texts[0], "/before.psd");
     EXPECT_EQ((QSet<QString>{texts[1], texts[2]}), (QSet<QString>{inTop("a.psd"), inTop("B.PSD")}));
     EXPECT_EQ(texts[3], inTop("sub/c.psd"));
     EXPECT_EQ(texts[4], inTop("sub/deep/d.psd"));
 
-    EXPECT_EQ(ReadSetting(SettingsKey::Extension, "?"), "psd");
-    EXPECT_EQ(ReadSetting(SettingsKey::LastFolder, "?"), top);
-    EXPECT_EQ(form->MousePointer(), Pointer::Default);
+    EXPECT_EQ(ReadSetting(SettingsKey::ScanExtension, "?"), "psd");
+    EXPECT_EQ(ReadSetting(SettingsKey::LastScannedFolder, "?"), top);
+    EXPECT_EQ(form->pointerShape(), MainWindow::PointerShape::Arrow);
     EXPECT_TRUE(desktop.messages.empty());
 }
 
 TEST_F(AddAll, TheNextClickOffersTheRememberedExtensionAndFolder)
 {
     clickAddAll("TXT", top);
-    EXPECT_EQ(list().texts(), QStringList{inTop("notes.txt")});
+    EXPECT_EQ(list().paths(), QStringList{inTop("notes.txt")});
     clickAddAll("psd", "");
     ASSERT_EQ(desktop.prompts.size(), 2u);
     EXPECT_EQ(desktop.prompts[1].preset, "TXT");
@@ -93,37 +92,37 @@ TEST_F(AddAll, TheTypedExtensionMakesThePatternAsTyped)
         {"ps?", {inTop("B.PSD"), inTop("a.psd"), inTop("sub/c.psd"), inTop("sub/deep/d.psd")}},
     };
     for (const Case& c : cases) {
-        list().clearEntries();
+        list().clear();
         clickAddAll(c.typed, top);
-        QStringList texts = list().texts();
+        QStringList texts = list().paths();
         texts.sort();
         EXPECT_EQ(texts, c.expected) << c.typed;
-        EXPECT_EQ(ReadSetting(SettingsKey::Extension, "?"), c.typed);
+        EXPECT_EQ(ReadSetting(SettingsKey::ScanExtension, "?"), c.typed);
     }
     EXPECT_TRUE(desktop.messages.empty());
 }
 
 TEST_F(AddAll, CancellingThePromptOrThePickerAddsNothingAndKeepsWhatWasRemembered)
 {
-    WriteSetting(SettingsKey::Extension, "tif");
-    WriteSetting(SettingsKey::LastFolder, "/earlier");
-    list().add("/kept.psd");
+    WriteSetting(SettingsKey::ScanExtension, "tif");
+    WriteSetting(SettingsKey::LastScannedFolder, "/earlier");
+    list().append("/kept.psd");
 
     // An emptied answer is a cancel: no picker, the extension stays.
     desktop.promptAnswers.push_back("");
-    QTest::mouseClick(form->PushButton4(), Qt::LeftButton);
+    QTest::mouseClick(form->addFolderButton(), Qt::LeftButton);
     EXPECT_TRUE(desktop.folderRequests.empty());
-    EXPECT_EQ(ReadSetting(SettingsKey::Extension, "?"), "tif");
+    EXPECT_EQ(ReadSetting(SettingsKey::ScanExtension, "?"), "tif");
 
     // A cancelled picker: the new extension is kept, the folder is not.
     clickAddAll("psd", "");
     ASSERT_EQ(desktop.folderRequests.size(), 1u);
     EXPECT_EQ(desktop.folderRequests[0].initialFolder, "/earlier");
-    EXPECT_EQ(ReadSetting(SettingsKey::Extension, "?"), "psd");
-    EXPECT_EQ(ReadSetting(SettingsKey::LastFolder, "?"), "/earlier");
+    EXPECT_EQ(ReadSetting(SettingsKey::ScanExtension, "?"), "psd");
+    EXPECT_EQ(ReadSetting(SettingsKey::LastScannedFolder, "?"), "/earlier");
 
-    EXPECT_EQ(list().texts(), QStringList{"/kept.psd"});
-    EXPECT_EQ(form->MousePointer(), Pointer::Default);
+    EXPECT_EQ(list().paths(), QStringList{"/kept.psd"});
+    EXPECT_EQ(form->pointerShape(), MainWindow::PointerShape::Arrow);
     EXPECT_TRUE(desktop.messages.empty());
     EXPECT_EQ(desktop.unscripted, 0);
 }
@@ -132,47 +131,46 @@ TEST_F(AddAll, TheSameFolderTwiceListsEveryFileTwice)
 {
     clickAddAll("txt", top);
     clickAddAll("txt", top);
-    EXPECT_EQ(list().texts(), (QStringList{inTop("notes.txt"), inTop("notes.txt")}));
+    EXPECT_EQ(list().paths(), (QStringList{inTop("notes.txt"), inTop("notes.txt")}));
 }
 
 TEST_F(AddAll, DuringTheScanTheHourglassShowsAndRemovalAndClearingAreRefused)
 {
-    list().add("/one.psd");
-    list().add("/two.psd");
-    SetScanPumpIntervalMs(0);
+    list().append("/one.psd");
+    list().append("/two.psd");
     int pumpsDuringScan = 0;
     int hourglassSeen = 0;
     desktop.onPump = [&] {
         ++pumpsDuringScan;
-        if (form->MousePointer() == Pointer::Hourglass)
+        if (busyPointer())
             ++hourglassSeen;
-        list().setCurrentItem(list().topLevelItem(0));
-        QTest::keyClick(&list(), Qt::Key_Delete);
-        const QPoint row = list().visualItemRect(list().topLevelItem(0)).center();
+        view().setCurrentIndex(list().index(0));
+        QTest::keyClick(&view(), Qt::Key_Delete);
+        const QPoint row = view().visualRect(list().index(0)).center();
         for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
                                   QEvent::MouseButtonRelease}) {
             const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-            QMouseEvent click(type, QPointF(row), list().viewport()->mapToGlobal(QPointF(row)), Qt::LeftButton,
+            QMouseEvent click(type, QPointF(row), view().viewport()->mapToGlobal(QPointF(row)), Qt::LeftButton,
                               held, Qt::NoModifier);
-            QApplication::sendEvent(list().viewport(), &click);
+            QApplication::sendEvent(view().viewport(), &click);
         }
-        QTest::mouseClick(form->PushButton6(), Qt::LeftButton);
+        QTest::mouseClick(form->clearListButton(), Qt::LeftButton);
     };
     clickAddAll("txt", top);
     desktop.onPump = nullptr;
 
     EXPECT_GT(pumpsDuringScan, 0);
     EXPECT_EQ(hourglassSeen, pumpsDuringScan);
-    EXPECT_EQ(list().texts(), (QStringList{"/one.psd", "/two.psd", inTop("notes.txt")}));
-    EXPECT_EQ(form->MousePointer(), Pointer::Default);
+    EXPECT_EQ(list().paths(), (QStringList{"/one.psd", "/two.psd", inTop("notes.txt")}));
+    EXPECT_EQ(form->pointerShape(), MainWindow::PointerShape::Arrow);
 }
 
 TEST_F(AddAll, AFolderThatFailsToBeListedIsReportedAtTheScansLineAndThePointerComesBack)
 {
     const QString broken = inTop("sub");
-    SetFolderReadFault([broken](const QString& folder) {
+    folders.fault = [broken](const QString& folder) {
         return QDir::cleanPath(folder) == QDir::cleanPath(broken) ? EIO : 0;
-    });
+    };
     clickAddAll("psd", top);
 
     bool reportedAtListingLine = false;
@@ -182,7 +180,7 @@ TEST_F(AddAll, AFolderThatFailsToBeListedIsReportedAtTheScansLineAndThePointerCo
     }
     EXPECT_TRUE(reportedAtListingLine) << desktop.messageTexts().join("\n---\n").toStdString();
     // The readable folders still gave their files.
-    EXPECT_TRUE(list().texts().contains(inTop("a.psd")));
-    EXPECT_EQ(form->MousePointer(), Pointer::Default);
+    EXPECT_TRUE(list().paths().contains(inTop("a.psd")));
+    EXPECT_EQ(form->pointerShape(), MainWindow::PointerShape::Arrow);
 }
 }  // namespace

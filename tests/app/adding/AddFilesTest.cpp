@@ -13,17 +13,17 @@ const QString TooManyFiles =
 
 TEST_F(AddFiles, ButtonShowsTheMultiSelectPsdDialogWithItsTitleAndClearsTheLastAnswer)
 {
-    form->CommonDialog1().FileName = "/left/over.psd";
+    app->adder().openFileDialog().fileName = "/left/over.psd";
     desktop.fileAnswers.push_back({});
-    QTest::mouseClick(form->PushButton1(), Qt::LeftButton);
+    QTest::mouseClick(form->addFilesButton(), Qt::LeftButton);
 
     ASSERT_EQ(desktop.fileRequests.size(), 1u);
     EXPECT_EQ(desktop.fileRequests[0].title, "Add File(s) - Hold Ctrl to select multiple files");
     EXPECT_EQ(desktop.fileRequests[0].filter, "PSD Files (*.psd)|*.psd|");
     EXPECT_TRUE(desktop.fileRequests[0].multiSelect);
     EXPECT_TRUE(desktop.fileRequests[0].initialFolder.isEmpty());
-    EXPECT_EQ(form->CommonDialog1().Flags, 2621953);
-    EXPECT_EQ(form->CommonDialog1().FileName, "");
+    EXPECT_EQ(app->adder().openFileDialog().flags, 2621953);
+    EXPECT_EQ(app->adder().openFileDialog().fileName, "");
     // Cancelled: nothing appended, nothing shown.
     EXPECT_EQ(list().count(), 0);
     EXPECT_TRUE(desktop.messages.empty());
@@ -45,11 +45,11 @@ TEST_F(AddFiles, PickedFilesAreAppendedBehindTheListInTheDialogsOrder)
         {"several at the root: one separator", {"/a.psd", "/b.psd"}, {"/a.psd", "/b.psd"}},
     };
     for (const Case& c : cases) {
-        list().clearEntries();
-        list().add("/already/first.psd");
+        list().clear();
+        list().append("/already/first.psd");
         desktop.fileAnswers.push_back(c.picked);
-        QTest::mouseClick(form->PushButton1(), Qt::LeftButton);
-        EXPECT_EQ(list().texts(), QStringList{"/already/first.psd"} + c.appended) << c.what;
+        QTest::mouseClick(form->addFilesButton(), Qt::LeftButton);
+        EXPECT_EQ(list().paths(), QStringList{"/already/first.psd"} + c.appended) << c.what;
     }
     EXPECT_TRUE(desktop.messages.empty());
 }
@@ -58,43 +58,43 @@ TEST_F(AddFiles, TheSameFilePickedInTwoClicksStandsTwice)
 {
     desktop.fileAnswers.push_back({"/p/a.psd"});
     desktop.fileAnswers.push_back({"/p/a.psd", "/p/b.psd"});
-    QTest::mouseClick(form->PushButton1(), Qt::LeftButton);
-    QTest::mouseClick(form->PushButton1(), Qt::LeftButton);
-    EXPECT_EQ(list().texts(), (QStringList{"/p/a.psd", "/p/a.psd", "/p/b.psd"}));
+    QTest::mouseClick(form->addFilesButton(), Qt::LeftButton);
+    QTest::mouseClick(form->addFilesButton(), Qt::LeftButton);
+    EXPECT_EQ(list().paths(), (QStringList{"/p/a.psd", "/p/a.psd", "/p/b.psd"}));
 }
 
 TEST_F(AddFiles, ASelectionTooLargeForTheDialogPointsToAddAllAndAddsNothing)
 {
-    list().add("/kept.psd");
+    list().append("/kept.psd");
     QStringList picked;
     for (int i = 0; i < 400; ++i)  // 400 names of 80 characters: more than 30000 in all
         picked << "/big/" + QString(76 - QString::number(i).size(), u'x') + QString::number(i) + ".psd";
     desktop.fileAnswers.push_back(picked);
-    QTest::mouseClick(form->PushButton1(), Qt::LeftButton);
+    QTest::mouseClick(form->addFilesButton(), Qt::LeftButton);
 
     ASSERT_EQ(desktop.messages.size(), 1u);
     EXPECT_EQ(desktop.messages[0].text, TooManyFiles);
     EXPECT_EQ(desktop.messages[0].title, ApplicationTitle());
     EXPECT_EQ(desktop.messages[0].buttons, MessageButtons::Ok);
     EXPECT_EQ(desktop.messages[0].icon, MessageIcon::None);
-    EXPECT_EQ(list().texts(), QStringList{"/kept.psd"});
+    EXPECT_EQ(list().paths(), QStringList{"/kept.psd"});
 
     // The dialog is usable again at once.
     desktop.fileAnswers.push_back({"/p/a.psd"});
-    QTest::mouseClick(form->PushButton1(), Qt::LeftButton);
-    EXPECT_EQ(list().texts(), (QStringList{"/kept.psd", "/p/a.psd"}));
+    QTest::mouseClick(form->addFilesButton(), Qt::LeftButton);
+    EXPECT_EQ(list().paths(), (QStringList{"/kept.psd", "/p/a.psd"}));
 }
 
 TEST_F(AddFiles, AFailureOtherThanTheBufferGetsTheErrorReportWithTheDialogsLine)
 {
     // Names that share no folder (on Windows: files of two drives) have no answer text.
-    list().add("/kept.psd");
+    list().append("/kept.psd");
     desktop.fileAnswers.push_back({"a.psd", "b.psd"});
-    QTest::mouseClick(form->PushButton1(), Qt::LeftButton);
+    QTest::mouseClick(form->addFilesButton(), Qt::LeftButton);
     ASSERT_EQ(reports().size(), 1u);
     EXPECT_TRUE(reports()[0].text.contains("\r\nin Velloran2021/08/31.Form1.PushButton1_Click at line 112\r\r"))
         << reports()[0].text.toStdString();
     EXPECT_EQ(desktop.messages.size(), 1u);
-    EXPECT_EQ(list().texts(), QStringList{"/kept.psd"});
+    EXPECT_EQ(list().paths(), QStringList{"/kept.psd"});
 }
 }  // namespace

@@ -2,7 +2,6 @@
 // expanded into every file below them, all in the drop's order; a drop shows no hourglass.
 #include "AddingFixture.h"
 
-#include "shell/Pointer.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -23,7 +22,7 @@ protected:
     bool dragOver(const QMimeData& data, Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction,
                   Qt::DropAction* answered = nullptr)
     {
-        QWidget* target = list().viewport();
+        QWidget* target = view().viewport();
         QDragEnterEvent enter(spot(), offered, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &enter);
         QDragMoveEvent move(spot() + QPoint(1, 1), offered, &data, Qt::LeftButton, Qt::NoModifier);
@@ -36,9 +35,9 @@ protected:
     bool drop(const QMimeData& data, Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction)
     {
         QDragEnterEvent enter(spot(), offered, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(list().viewport(), &enter);
+        QApplication::sendEvent(view().viewport(), &enter);
         QDropEvent event(spot(), offered, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(list().viewport(), &event);
+        QApplication::sendEvent(view().viewport(), &event);
         return event.isAccepted();
     }
     static std::unique_ptr<QMimeData> filesData(const QStringList& paths)
@@ -54,7 +53,7 @@ protected:
 
 TEST_F(DragDrop, DataWithoutLocalFilesIsRefusedAndItsDropChangesNothing)
 {
-    list().add("/kept.psd");
+    list().append("/kept.psd");
     QMimeData text;
     text.setText("/home/ann/a.psd");
     QMimeData image;
@@ -65,7 +64,7 @@ TEST_F(DragDrop, DataWithoutLocalFilesIsRefusedAndItsDropChangesNothing)
         EXPECT_FALSE(dragOver(*data)) << data->formats().join(",").toStdString();
         EXPECT_FALSE(drop(*data));
     }
-    EXPECT_EQ(list().texts(), QStringList{"/kept.psd"});
+    EXPECT_EQ(list().paths(), QStringList{"/kept.psd"});
 }
 
 TEST_F(DragDrop, FilesAreTakenAsACopyNeverAsAMove)
@@ -89,12 +88,12 @@ TEST_F(DragDrop, DroppedFilesAreAppendedUnchangedWhateverTheirKindAndFoldersExpa
     files.file("album/inner/y.psd");
     const QString second = native(files.folder("second"));
     files.file("second/z.psd");
-    list().add("/before.psd");
+    list().append("/before.psd");
 
     const auto data = filesData({first, folder, notes, missing, second, first});
     ASSERT_TRUE(dragOver(*data));
     EXPECT_TRUE(drop(*data));
-    EXPECT_EQ(list().texts(), (QStringList{"/before.psd", first, folder + "/x.jpg", folder + "/inner/y.psd",
+    EXPECT_EQ(list().paths(), (QStringList{"/before.psd", first, folder + "/x.jpg", folder + "/inner/y.psd",
                                            notes, missing, second + "/z.psd", first}));
     EXPECT_TRUE(desktop.messages.empty());
 }
@@ -105,29 +104,28 @@ TEST_F(DragDrop, AFolderDroppedWithATrailingSeparatorGivesPathsWithSingleSeparat
     files.file("album/a.psd");
     const auto data = filesData({folder + "/"});
     EXPECT_TRUE(drop(*data));
-    EXPECT_EQ(list().texts(), QStringList{folder + "/a.psd"});
+    EXPECT_EQ(list().paths(), QStringList{folder + "/a.psd"});
 }
 
 TEST_F(DragDrop, DuringADroppedFoldersScanTheListCanStillBeEdited)
 {
     const QString folder = native(files.folder("album"));
     files.file("album/a.psd");
-    list().add("/one.psd");
-    list().add("/two.psd");
-    SetScanPumpIntervalMs(0);
+    list().append("/one.psd");
+    list().append("/two.psd");
     bool removed = false;
     desktop.onPump = [&] {
-        EXPECT_NE(form->MousePointer(), Pointer::Hourglass);
+        EXPECT_FALSE(busyPointer());
         if (removed || list().count() != 2)
             return;
-        list().setCurrentItem(list().topLevelItem(0));
-        QTest::keyClick(&list(), Qt::Key_Delete);
+        view().setCurrentIndex(list().index(0));
+        QTest::keyClick(&view(), Qt::Key_Delete);
         removed = true;
     };
     EXPECT_TRUE(drop(*filesData({folder})));
     desktop.onPump = nullptr;
     EXPECT_TRUE(removed);
-    EXPECT_EQ(list().texts(), (QStringList{"/two.psd", folder + "/a.psd"}));
+    EXPECT_EQ(list().paths(), (QStringList{"/two.psd", folder + "/a.psd"}));
 }
 
 TEST_F(DragDrop, AFolderThatCannotBeReadIsNamedInAMessageAndTheOtherItemsStillCome)
@@ -135,12 +133,12 @@ TEST_F(DragDrop, AFolderThatCannotBeReadIsNamedInAMessageAndTheOtherItemsStillCo
     const QString broken = native(files.folder("broken"));
     files.file("broken/a.psd");
     const QString after = native(files.file("after.psd"));
-    SetFolderReadFault([broken](const QString& folder) {
+    folders.fault = [broken](const QString& folder) {
         return QDir::cleanPath(folder) == QDir::cleanPath(broken) ? EIO : 0;
-    });
+    };
     EXPECT_TRUE(drop(*filesData({broken, after})));
 
-    EXPECT_EQ(list().texts(), QStringList{after});
+    EXPECT_EQ(list().paths(), QStringList{after});
     bool named = false;
     for (const auto& m : desktop.messages) {
         if (m.title == ApplicationTitle() && m.text.startsWith(broken + " could not be added to the list: "))

@@ -3,27 +3,21 @@
 // the next file. The converter is a real process made slow by a stand-in script.
 #include "BatchRunFixture.h"
 
-#include "conversion/ConversionTestSeams.h"
-#include "input/FileListView.h"
-#include "shell/TextProgressBar.h"
+#include "input/FileListModel.h"
 
 #include <QFileInfo>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QTest>
 #include <QTimer>
 
 namespace {
 TEST_F(BatchRunFixture, TheWindowWorksDuringARunWithinTheRulesOfARun)
 {
-    SetConverterBytesForTests(slowConverter(0.3));
+    converters.standIn = slowConverter(0.3);
     const QString out = tree.folder("out");
     const QStringList inputs{document("in/first.psd"), document("in/second.psd"), document("in/third.psd"),
                              document("in/fourth.psd")};
     list(inputs);
     besideInputs();
-    form->Text1()->setText(out);
+    app->outputOptions().setFolderText(out);
 
     int timerTicks = 0;
     QTimer ticker;
@@ -32,13 +26,13 @@ TEST_F(BatchRunFixture, TheWindowWorksDuringARunWithinTheRulesOfARun)
 
     bool acted = false;
     desktop.onPump = [&] {
-        if (acted || form->ProgressBar1()->text() != "Processing: first.psd" || commands.empty())
+        if (acted || progress().text() != "Processing: first.psd" || commands.empty())
             return;
         acted = true;
-        QTest::mouseClick(form->PushButton2(), Qt::LeftButton);  // a second press: ignored
-        form->ListView1()->add(document("in/late.psd"));          // waits for the next run
-        form->ListView1()->removeAt(3);                            // third.psd leaves the list
-        QTest::mouseClick(form->Option1(), Qt::LeftButton);       // from the next file on: into `out`
+        pressStart();  // a second press: ignored
+        entries().append(document("in/late.psd"));          // waits for the next run
+        entries().removeEntry(2);                            // third.psd leaves the list
+        app->outputOptions().setChoice(true, false);  // from the next file on: into `out`
     };
     pressStart();
 
@@ -56,12 +50,12 @@ TEST_F(BatchRunFixture, TheWindowWorksDuringARunWithinTheRulesOfARun)
     EXPECT_FALSE(QFileInfo::exists(out + "/third.pdf"));
     EXPECT_FALSE(QFileInfo::exists(out + "/late.pdf"));
     EXPECT_FALSE(QFileInfo::exists(tree.at("in/late.pdf")));
-    EXPECT_EQ(form->ListView1()->count(), 4);
+    EXPECT_EQ(entries().count(), 4);
 
     // The entry added during the run is converted by the next one.
     commands.clear();
     desktop.onPump = nullptr;
-    SetConverterBytesForTests(std::nullopt);
+    converters.standIn.reset();
     pressStart();
     EXPECT_TRUE(IsValidPdf(out + "/late.pdf"));
     EXPECT_EQ(commands.size(), 4u);
@@ -69,18 +63,18 @@ TEST_F(BatchRunFixture, TheWindowWorksDuringARunWithinTheRulesOfARun)
 
 TEST_F(BatchRunFixture, BarValueStaysOnItsScaleWhenEntriesVanishMidRun)
 {
-    SetConverterBytesForTests(slowConverter(0.2));
+    converters.standIn = slowConverter(0.2);
     list({document("p/a.psd"), document("p/b.psd"), document("p/c.psd")});
     besideInputs();
     double lowest = 0, highest = 0;
     bool removed = false;
     desktop.onPump = [&] {
-        lowest = std::min(lowest, form->ProgressBar1()->barValue());
-        highest = std::max(highest, form->ProgressBar1()->barValue());
+        lowest = std::min(lowest, progress().value());
+        highest = std::max(highest, progress().value());
         if (!removed && !commands.empty()) {
             removed = true;
-            form->ListView1()->removeAt(1);
-            form->ListView1()->removeAt(1);
+            entries().removeEntry(0);
+            entries().removeEntry(0);
         }
     };
     pressStart();

@@ -2,8 +2,7 @@
 // reason, leaves the list as it was and never loses an older result or an input.
 #include "BatchRunFixture.h"
 
-#include "conversion/ConversionTestSeams.h"
-#include "input/FileListView.h"
+#include "input/FileListModel.h"
 #include "support/TinyPsd.h"
 
 #include <QFile>
@@ -36,7 +35,7 @@ TEST_F(BatchRunFixture, FailedFilesAreListedAfterDoneAndOlderResultsStay)
     EXPECT_TRUE(IsValidPdf(tree.at("good.pdf")));
     EXPECT_EQ(contentOf(olderOfCorrupt), "older result");
     EXPECT_FALSE(QFileInfo::exists(tree.at("vanished.pdf")));
-    EXPECT_EQ(form->ListView1()->texts(), inputs);
+    EXPECT_EQ(entries().paths(), inputs);
 }
 
 TEST_F(BatchRunFixture, AnOutputFolderThatCannotBeWrittenFailsEveryFile)
@@ -52,7 +51,7 @@ TEST_F(BatchRunFixture, AnOutputFolderThatCannotBeWrittenFailsEveryFile)
 
 TEST_F(BatchRunFixture, AConverterThatCannotStartFailsEveryFileWithItsReason)
 {
-    SetConverterBytesForTests(QByteArray("\x7f" "ELF but not a program at all", 29));
+    converters.standIn = QByteArray("\x7f" "ELF but not a program at all", 29);
     list({document("a.psd"), document("b.psd")});
     besideInputs();
     pressStart();
@@ -78,7 +77,7 @@ TEST_F(BatchRunFixture, AnInputThatWouldBeItsOwnResultIsSkippedAndKept)
 
 TEST_F(BatchRunFixture, AConverterThatClaimsSuccessWithoutOutputCountsAsFailed)
 {
-    SetConverterBytesForTests("#!/bin/sh\nexit 0\n");
+    converters.standIn = "#!/bin/sh\nexit 0\n";
     const QString older = tree.file("quiet.pdf", "older result");
     list({document("quiet.psd")});
     besideInputs();

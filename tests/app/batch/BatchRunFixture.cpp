@@ -1,17 +1,11 @@
 #include "BatchRunFixture.h"
 
-#include "conversion/ConversionTestSeams.h"
 #include "conversion/Provisioning.h"
-#include "input/FileListView.h"
 #include "support/TinyPsd.h"
 
 #include <QFile>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QProcess>
-#include <QRadioButton>
 #include <QStandardPaths>
-#include <QTest>
 
 void BatchRunFixture::SetUp()
 {
@@ -19,18 +13,14 @@ void BatchRunFixture::SetUp()
     // The converter is written into the temporary folder; each test gets its own.
     savedTmpdir = qgetenv("TMPDIR");
     qputenv("TMPDIR", temporaryRoot.path().toLocal8Bit());
-    use = std::make_unique<ScopedPlatform>(desktop);
-    form = std::make_unique<Form1>();
-    form->show();
-    SetCommandObserverForTests([this](const ConverterCommand& c) { commands.push_back(c); });
+    app = std::make_unique<AppContext>(desktop, AppContext::Options{.converters = &converters});
+    QObject::connect(&app->conversion(), &BatchConversion::converterStarting,
+                     [this](const ConverterCommand& c) { commands.push_back(c); });
 }
 
 void BatchRunFixture::TearDown()
 {
-    SetCommandObserverForTests(nullptr);
-    SetConverterBytesForTests(std::nullopt);
-    form.reset();
-    use.reset();
+    app.reset();
     if (savedTmpdir.isNull())
         qunsetenv("TMPDIR");
     else
@@ -44,24 +34,23 @@ QString BatchRunFixture::document(const QString& relative)
 
 void BatchRunFixture::list(const QStringList& paths)
 {
-    for (const QString& p : paths)
-        form->ListView1()->add(p);
+    entries().appendAll(paths);
 }
 
 void BatchRunFixture::besideInputs()
 {
-    QTest::mouseClick(form->Option2(), Qt::LeftButton);
+    app->outputOptions().setChoice(false, true);
 }
 
 void BatchRunFixture::intoFolder(const QString& folderText)
 {
-    QTest::mouseClick(form->Option1(), Qt::LeftButton);
-    form->Text1()->setText(folderText);
+    app->outputOptions().setChoice(true, false);
+    app->outputOptions().setFolderText(folderText);
 }
 
 void BatchRunFixture::pressStart()
 {
-    QTest::mouseClick(form->PushButton2(), Qt::LeftButton);
+    app->conversion().start(nullptr);
 }
 
 QString BatchRunFixture::converterPath() const

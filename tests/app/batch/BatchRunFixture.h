@@ -1,11 +1,12 @@
 #pragma once
-// A main window with a scripted desktop, a private temporary folder for the converter and a tree
-// of small documents: what the batch run tests share.
+// The program's objects on a scripted desktop, without a window, with a private temporary folder
+// for the converter and a tree of small documents: what the batch run tests share.
 
 #include "conversion/ConverterCommand.h"
-#include "platform/ScriptedPlatform.h"
-#include "shell/Form1.h"
+#include "shell/AppContext.h"
+#include "support/ScriptedPlatform.h"
 #include "support/TempTree.h"
+#include "support/TestDoubles.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -21,21 +22,26 @@ protected:
     QString document(const QString& relative);
     // Fills the list with these paths, in order.
     void list(const QStringList& paths);
-    // Results go beside each input, or into `folder` as typed.
+    // Results go beside each input, or into `folder` as typed, as the user chooses in the window.
     void besideInputs();
     void intoFolder(const QString& folderText);
-    // Presses "Start Converting" as a user would.
+    // "Start Converting".
     void pressStart();
     // The converter's path inside the private temporary folder.
     QString converterPath() const;
     // A stand-in converter: a shell script that waits `seconds`, then runs the real converter.
     QByteArray slowConverter(double seconds) const;
 
+    FileListModel& entries() { return app->fileList(); }
+    RunProgress& progress() { return app->conversion().progress(); }
+    bool busy() { return app->busy().isBusy(); }
+    bool running() { return app->conversion().isRunning(); }
+
     TempTree tree;
     QTemporaryDir temporaryRoot;
     ScriptedPlatform desktop;
-    std::unique_ptr<ScopedPlatform> use;
-    std::unique_ptr<Form1> form;
+    StandInConverters converters;
+    std::unique_ptr<AppContext> app;
     std::vector<ConverterCommand> commands;
     QByteArray savedTmpdir;
 };

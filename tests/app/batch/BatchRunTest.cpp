@@ -2,17 +2,12 @@
 // path, the exact command, the bar per file, the closing message and the converter gone after.
 #include "BatchRunFixture.h"
 
-#include "input/FileListView.h"
-#include "shell/Pointer.h"
-#include "shell/TextProgressBar.h"
+#include "input/FileListModel.h"
 #include "support/TinyPsd.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
 
 namespace {
 TEST_F(BatchRunFixture, BesideInputsEveryDocumentGetsItsPdfWithTheDerivedName)
@@ -28,10 +23,10 @@ TEST_F(BatchRunFixture, BesideInputsEveryDocumentGetsItsPdfWithTheDerivedName)
     };
     std::vector<Seen> seen;
     desktop.onPump = [&] {
-        const QString text = form->ProgressBar1()->text();
+        const QString text = progress().text();
         if (text.startsWith("Processing: ") && (seen.empty() || seen.back().text != text))
-            seen.push_back({text, form->ProgressBar1()->barValue()});
-        EXPECT_EQ(form->MousePointer(), Pointer::Hourglass);
+            seen.push_back({text, progress().value()});
+        EXPECT_TRUE(busy());
     };
     pressStart();
 
@@ -54,11 +49,11 @@ TEST_F(BatchRunFixture, BesideInputsEveryDocumentGetsItsPdfWithTheDerivedName)
     EXPECT_EQ(desktop.messages[0].title, "Velloran");
     EXPECT_EQ(desktop.messages[0].icon, MessageIcon::None);
     EXPECT_FALSE(QFileInfo::exists(converterPath())) << "the converter is removed after the run";
-    EXPECT_EQ(form->ListView1()->texts(), inputs) << "the list is left as it was";
-    EXPECT_EQ(form->ProgressBar1()->text(), "Progress Bar");
-    EXPECT_EQ(form->ProgressBar1()->barValue(), 0);
-    EXPECT_EQ(form->MousePointer(), Pointer::Default);
-    EXPECT_FALSE(form->IsConverting);
+    EXPECT_EQ(entries().paths(), inputs) << "the list is left as it was";
+    EXPECT_EQ(progress().text(), "Progress Bar");
+    EXPECT_EQ(progress().value(), 0);
+    EXPECT_FALSE(busy());
+    EXPECT_FALSE(running());
 }
 
 TEST_F(BatchRunFixture, IntoOneFolderTheTypedFolderIsUsedWithASingleSeparator)
@@ -69,7 +64,7 @@ TEST_F(BatchRunFixture, IntoOneFolderTheTypedFolderIsUsedWithASingleSeparator)
     } cases[] = {{out + "/"}, {out}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folderText.toStdString());
-        form->ListView1()->clearEntries();
+        entries().clear();
         QFile::remove(tree.at("out/cat.pdf"));
         commands.clear();
         list({document("in/cat.psd")});
@@ -126,23 +121,20 @@ TEST_F(BatchRunFixture, PreChecksRefuseWithTheirMessagesAndLeaveNothingBusy)
     EXPECT_EQ(desktop.messageTexts(),
               (QStringList{"No files added.", "Folder does not exist. Please select another folder.", "Done."}));
     EXPECT_EQ(commands.size(), 1u);
-    EXPECT_FALSE(form->IsConverting);
-    EXPECT_EQ(form->MousePointer(), Pointer::Default);
+    EXPECT_FALSE(running());
+    EXPECT_FALSE(busy());
 }
 
 TEST_F(BatchRunFixture, WithNeitherOptionSelectedTheRunDoesNotStart)
 {
     list({document("a.psd")});
-    form->Option1()->setAutoExclusive(false);
-    form->Option1()->setChecked(false);
-    form->Option1()->setAutoExclusive(true);
-    ASSERT_FALSE(form->Option2()->isChecked());
+    app->outputOptions().setChoice(false, false);  // a stored state may clear both
     pressStart();
     ASSERT_EQ(desktop.messages.size(), 1u);
     EXPECT_TRUE(desktop.messages[0].text.startsWith("Choose where the results go"));
     EXPECT_TRUE(commands.empty());
     EXPECT_FALSE(QFileInfo::exists(tree.at("a.pdf")));
-    EXPECT_FALSE(form->IsConverting);
+    EXPECT_FALSE(running());
 }
 
 TEST_F(BatchRunFixture, AFailingWidthQueryIsReportedAndThe32BitConverterDoesTheWork)

@@ -1,5 +1,5 @@
 // The closing message and the words for each kind of failure.
-#include "conversion/ProcessRunner.h"
+#include "conversion/ConverterRunner.h"
 #include "conversion/RunReport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,5 @@
 #include "ConversionTestSupport.h"
 
-#include "conversion/ProcessRunner.h"
-
 #include <QFile>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -19,16 +17,6 @@ ScopedEnvironment::~ScopedEnvironment()
         qputenv(name_, *previous_);
     else
         qunsetenv(name_);
-}
-
-ScopedRunnerRound::ScopedRunnerRound(int milliseconds)
-{
-    SetRunnerRoundForTests(milliseconds);
-}
-
-ScopedRunnerRound::~ScopedRunnerRound()
-{
-    SetRunnerRoundForTests(0);
 }
 
 int PosixMode(const QString& path)

@@ -19,15 +19,6 @@ private:
     std::optional<QByteArray> previous_;
 };
 
-// Shortens the runner's polling round for the lifetime of this object.
-class ScopedRunnerRound {
-public:
-    explicit ScopedRunnerRound(int milliseconds);
-    ~ScopedRunnerRound();
-    ScopedRunnerRound(const ScopedRunnerRound&) = delete;
-    ScopedRunnerRound& operator=(const ScopedRunnerRound&) = delete;
-};
-
 // The permission bits (rwx for user, group, others) of `path`, without following a final link.
 int PosixMode(const QString& path);
 // Sets the permission bits of `path`; throws std::runtime_error on failure.

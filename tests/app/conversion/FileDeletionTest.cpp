@@ -1,10 +1,14 @@
 // The path helpers that touch the disk: FileExists, IsFolder, DeleteFileQuiet, ForceDeleteFile.
+// Deleting a read-only file goes through a file system that refuses it as Windows does, since
+// this machine (root, POSIX) would delete it whatever the program did first.
 
 #include "ConversionTestSupport.h"
-#include "conversion/PathHelpers.h"
-#include "platform/ScriptedPlatform.h"
-#include "shell/AppError.h"
+#include "conversion/FileDeletion.h"
+#include "platform/AppError.h"
+#include "platform/PathHelpers.h"
+#include "support/ScriptedPlatform.h"
 #include "support/TempTree.h"
+#include "support/TestDoubles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -23,7 +27,8 @@ class DiskHelpers : public ::testing::Test {
 protected:
     TempTree tree;
     ScriptedPlatform scripted;
-    ScopedPlatform installed{scripted};
+    DiskFileOperations disk;
+    ReadOnlyGuardingFiles guarded;
 };
 
 }  // namespace
@@ -59,7 +64,7 @@ TEST_F(DiskHelpers, DeleteFileQuietLetsEventsRunBeforeDeleting)
     bool presentAtPump = false;
     scripted.onPump = [&] { presentAtPump = FileExists(file); };
 
-    DeleteFileQuiet(file);
+    DeleteFileQuiet(scripted, file, disk);
 
     EXPECT_EQ(scripted.pumps, 1);
     EXPECT_TRUE(presentAtPump);
@@ -67,14 +72,18 @@ TEST_F(DiskHelpers, DeleteFileQuietLetsEventsRunBeforeDeleting)
     EXPECT_TRUE(scripted.messages.empty());
 }
 
-TEST_F(DiskHelpers, DeleteFileQuietRemovesAReadOnlyFile)
+TEST_F(DiskHelpers, DeleteFileQuietRemovesAReadOnlyFileWhereTheSystemRefusesTheFirstTry)
 {
     const QString file = tree.file("locked.pdf", "%PDF");
     SetPosixMode(file, 0444);
+    ASSERT_EQ(guarded.removeEntry(file), std::errc::permission_denied) << "the stand-in must refuse";
+    guarded.removals = 0;
 
-    DeleteFileQuiet(file);
+    DeleteFileQuiet(scripted, file, guarded);
 
     EXPECT_FALSE(FileExists(file));
+    EXPECT_EQ(guarded.writeGrants, 1) << "the file was made writable before the second try";
+    EXPECT_EQ(guarded.removals, 2);
 }
 
 TEST_F(DiskHelpers, DeleteFileQuietNeverRemovesAFolderAndSwallowsEveryFailure)
@@ -84,12 +93,12 @@ TEST_F(DiskHelpers, DeleteFileQuietNeverRemovesAFolderAndSwallowsEveryFailure)
     const QString fullFolder = tree.folder("full");
     tree.file("full/keep.psd", "x");
 
-    EXPECT_NO_THROW(DeleteFileQuiet(emptyFolder));
-    EXPECT_NO_THROW(DeleteFileQuiet(emptyFolder + "/"));
-    EXPECT_NO_THROW(DeleteFileQuiet(fullFolder));
-    EXPECT_NO_THROW(DeleteFileQuiet(tree.at("missing.pdf")));
-    EXPECT_NO_THROW(DeleteFileQuiet(tree.at("no/such/folder.pdf")));
-    EXPECT_NO_THROW(DeleteFileQuiet(QString()));
+    EXPECT_NO_THROW(DeleteFileQuiet(scripted, emptyFolder, disk));
+    EXPECT_NO_THROW(DeleteFileQuiet(scripted, emptyFolder + "/", disk));
+    EXPECT_NO_THROW(DeleteFileQuiet(scripted, fullFolder, disk));
+    EXPECT_NO_THROW(DeleteFileQuiet(scripted, tree.at("missing.pdf"), disk));
+    EXPECT_NO_THROW(DeleteFileQuiet(scripted, tree.at("no/such/folder.pdf"), disk));
+    EXPECT_NO_THROW(DeleteFileQuiet(scripted, QString(), disk));
 
     EXPECT_TRUE(IsFolder(emptyFolder));
     EXPECT_TRUE(FileExists(fullFolder + "/keep.psd"));
@@ -102,20 +111,36 @@ TEST_F(DiskHelpers, DeletingALinkLeavesItsTargetAlone)
     const QString link = tree.at("link.psd");
     ASSERT_TRUE(QFile::link(target, link));
 
-    DeleteFileQuiet(link);
+    DeleteFileQuiet(scripted, link, disk);
 
     EXPECT_FALSE(QFileInfo(link).isSymLink());
     EXPECT_EQ(ReadBytes(target), QByteArray("keep me"));
 }
 
-TEST_F(DiskHelpers, ForceDeleteFileDeletesAReadOnlyFile)
+TEST_F(DiskHelpers, ForceDeleteFileMakesAReadOnlyFileWritableThenDeletesIt)
 {
     const QString file = tree.file("locked.pdf", "%PDF");
     SetPosixMode(file, 0444);
+    ASSERT_EQ(guarded.removeEntry(file), std::errc::permission_denied) << "the stand-in must refuse";
 
-    ForceDeleteFile(file);
+    ForceDeleteFile(file, guarded);
 
     EXPECT_FALSE(FileExists(file));
+    EXPECT_EQ(guarded.writeGrants, 1);
+}
+
+TEST_F(DiskHelpers, ForceDeleteFileDeletesALinkItselfAndLeavesItsReadOnlyTargetsRightsAlone)
+{
+    const QString target = tree.file("target.pdf", "keep me");
+    SetPosixMode(target, 0444);
+    const QString link = tree.at("link.pdf");
+    ASSERT_TRUE(QFile::link(target, link));
+
+    ForceDeleteFile(link, guarded);
+
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(guarded.writeGrants, 0);
+    EXPECT_EQ(PosixMode(target), 0444);
 }
 
 TEST_F(DiskHelpers, ForceDeleteFileReportsWhatWentWrongWithWhichFile)
@@ -133,7 +158,7 @@ TEST_F(DiskHelpers, ForceDeleteFileReportsWhatWentWrongWithWhichFile)
     };
     for (const FailureCase& c : table) {
         try {
-            ForceDeleteFile(c.path);
+            ForceDeleteFile(c.path, disk);
             ADD_FAILURE() << c.name << ": no error";
         } catch (const AppError& error) {
             EXPECT_EQ(error.number(), c.number) << c.name;

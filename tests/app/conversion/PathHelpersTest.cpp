@@ -3,7 +3,7 @@
 // swapped) with "/" as the separator, so that the "other" slash stays an ordinary character in
 // both runs. The network-path rule of NormalizePath differs between the two and has its own tables.
 
-#include "conversion/PathHelpers.h"
+#include "platform/PathHelpers.h"
 
 #include <gtest/gtest.h>
 

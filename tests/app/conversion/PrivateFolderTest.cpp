@@ -3,7 +3,7 @@
 
 #include "ConversionTestSupport.h"
 #include "conversion/PrivateFolder.h"
-#include "shell/AppError.h"
+#include "platform/AppError.h"
 #include "support/TempTree.h"
 
 #include <QDir>
@@ -19,13 +19,14 @@ protected:
     TempTree tree;
     QString folder = tree.at("velloran-test");
 
-    void TearDown() override { SetExpectedFolderOwnerForTests(std::nullopt); }
+    // The owner the folder must have; the effective user unless a test names another.
+    std::optional<unsigned> expectedOwner;
 
     // Runs EnsurePrivateFolder and returns the error it threw; fails the test when it did not.
     AppError refusal()
     {
         try {
-            EnsurePrivateFolder(folder);
+            EnsurePrivateFolder(folder, expectedOwner);
         } catch (const AppError& error) {
             return error;
         }
@@ -84,7 +85,7 @@ TEST_F(PrivateFolder, AFolderOfAnotherAccountIsRefusedAndLeftAsItWas)
 {
     tree.folder("velloran-test");
     SetPosixMode(folder, 0777);
-    SetExpectedFolderOwnerForTests(::geteuid() + 4242);
+    expectedOwner = ::geteuid() + 4242;
 
     const AppError error = refusal();
 

@@ -1,11 +1,11 @@
-// RunAndWait against real child processes: exit codes, crashes, start failures, how the
+// ConverterRunner::run against real child processes: exit codes, crashes, start failures, how the
 // arguments arrive, and the error output offered to the caller.
 
 #include "ConversionTestSupport.h"
-#include "conversion/ProcessRunner.h"
-#include "platform/ScriptedPlatform.h"
-#include "shell/AppError.h"
-#include "shell/TextProgressBar.h"
+#include "conversion/ConverterRunner.h"
+#include "support/ScriptedPlatform.h"
+#include "platform/AppError.h"
+#include "conversion/RunProgress.h"
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -26,8 +26,8 @@ ConverterCommand shell(const QString& script, const QStringList& extra = {})
 class ProcessRunner : public ::testing::Test {
 protected:
     ScriptedPlatform scripted;
-    ScopedPlatform installed{scripted};
-    ScopedRunnerRound round{2};
+    // Short rounds reach the later ones quickly.
+    ConverterRunner runner{scripted, 2};
     TempTree tree;
 };
 
@@ -65,7 +65,7 @@ TEST_F(ProcessRunner, ReturnsTheExitCodeAndACrashNeverReadsAsSuccess)
         {"kill -SEGV $$", CrashExitBase + 11},
     };
     for (const auto& [script, expected] : table)
-        EXPECT_EQ(RunAndWait(shell(script)), expected) << script.toStdString();
+        EXPECT_EQ(runner.run(shell(script)), expected) << script.toStdString();
 }
 
 TEST_F(ProcessRunner, AStartFailureReturnsAtOnceWithTheErrorNumberAndTouchesNothing)
@@ -86,18 +86,18 @@ TEST_F(ProcessRunner, AStartFailureReturnsAtOnceWithTheErrorNumberAndTouchesNoth
         {"a folder", folder, StartFailureBase + ErrorNumber::PermissionDenied},
     };
     for (const Case& c : table) {
-        TextProgressBar bar;
+        RunProgress bar;
         bar.setText(QStringLiteral("Processing: a.psd"));
-        bar.setBarValue(30);
+        bar.setValue(30);
         ConverterCommand command;
         command.program = c.program;
         QString diagnostics = QStringLiteral("stale");
 
-        const qint32 result = RunAndWait(command, std::nullopt, &bar, QString(), 50, 4, &diagnostics);
+        const qint32 result = runner.run(command, std::nullopt, &bar, QString(), 50, 4, &diagnostics);
 
         EXPECT_EQ(result, c.expected) << c.name;
         EXPECT_EQ(bar.text(), QStringLiteral("Processing: a.psd")) << c.name;
-        EXPECT_DOUBLE_EQ(bar.barValue(), 30) << c.name;
+        EXPECT_DOUBLE_EQ(bar.value(), 30) << c.name;
         EXPECT_TRUE(diagnostics.isEmpty()) << c.name;
     }
     EXPECT_EQ(scripted.pumps, 0);
@@ -112,7 +112,7 @@ TEST_F(ProcessRunner, ArgumentsArriveVerbatimWithoutAShell)
     const QString output = tree.at("out dir/it's \"x\" $HOME;.pdf");
     const QString input = tree.at("in dir/a `b` * ?.psd");
 
-    const qint32 result = RunAndWait(PdfConversionCommand(converter, output, input));
+    const qint32 result = runner.run(PdfConversionCommand(converter, output, input));
 
     EXPECT_EQ(result, 0);
     EXPECT_EQ(ReadLines(tree.at("args.txt")), (QStringList{"-out", "pdf", "-o", output, input}));
@@ -134,7 +134,7 @@ TEST_F(ProcessRunner, OffersTheLastNonEmptyLineOfTheErrorOutput)
     };
     for (const auto& [script, expected] : table) {
         QString diagnostics = QStringLiteral("stale");
-        RunAndWait(shell(script), std::nullopt, nullptr, QString(), std::nullopt, std::nullopt, &diagnostics);
+        runner.run(shell(script), std::nullopt, nullptr, QString(), std::nullopt, std::nullopt, &diagnostics);
         EXPECT_EQ(diagnostics, expected) << script.toStdString();
     }
 }
@@ -143,7 +143,7 @@ TEST_F(ProcessRunner, TheConverterGetsNoInput)
 {
     // A converter that read its input would wait for ever on an open one.
     QString diagnostics;
-    const qint32 result = RunAndWait(shell("if read line; then echo \"got $line\" >&2; exit 1; fi; exit 0"),
+    const qint32 result = runner.run(shell("if read line; then echo \"got $line\" >&2; exit 1; fi; exit 0"),
                                      std::nullopt, nullptr, QString(), std::nullopt, std::nullopt,
                                      &diagnostics);
     EXPECT_EQ(result, 0) << diagnostics.toStdString();

@@ -1,13 +1,13 @@
-// What RunAndWait does while it waits: the bar's wait counter and creeping value, sampled at every
+// What ConverterRunner::run does while it waits: the bar's wait counter and creeping value, sampled at every
 // pump of the scripted platform, the restore at the end, and events that keep running.
 // The stand-in converter waits for a stop file that the test writes once the rounds it wants to
 // see have passed, so the outcome does not depend on how fast the machine is.
 
 #include "ConversionTestSupport.h"
-#include "conversion/ProcessRunner.h"
+#include "conversion/ConverterRunner.h"
 #include "conversion/WaitAnimation.h"
-#include "platform/ScriptedPlatform.h"
-#include "shell/TextProgressBar.h"
+#include "support/ScriptedPlatform.h"
+#include "conversion/RunProgress.h"
 #include "support/TempTree.h"
 
 #include <QElapsedTimer>
@@ -37,8 +37,8 @@ int waitCounter(const QString& text)
 class RunnerWait : public ::testing::Test {
 protected:
     ScriptedPlatform scripted;
-    ScopedPlatform installed{scripted};
-    ScopedRunnerRound round{2};
+    // Short rounds reach the later ones quickly.
+    ConverterRunner runner{scripted, 2};
     TempTree tree;
     QString stopFile = tree.at("stop");
 
@@ -86,18 +86,18 @@ TEST_F(RunnerWait, ALongRunShowsACounterAndCreepsTheBar)
     for (const AnimationCase& c : table) {
         SCOPED_TRACE(c.name);
         QFile::remove(stopFile);
-        TextProgressBar bar;
+        RunProgress bar;
         const QString presetText = c.callerText.isEmpty() ? QStringLiteral("Progress Bar") : c.callerText;
         bar.setText(presetText);
-        bar.setBarValue(presetValue);
+        bar.setValue(presetValue);
         std::vector<Sample> samples;
         scripted.onPump = [&] {
-            samples.push_back({bar.text(), bar.barValue()});
+            samples.push_back({bar.text(), bar.value()});
             if (waitCounter(bar.text()) >= stopAtCounter)
                 stop();
         };
 
-        const qint32 result = RunAndWait(waitingConverter(), std::nullopt, &bar, c.callerText, c.value, c.count);
+        const qint32 result = runner.run(waitingConverter(), std::nullopt, &bar, c.callerText, c.value, c.count);
         scripted.onPump = nullptr;
 
         ASSERT_EQ(result, 0);
@@ -121,13 +121,13 @@ TEST_F(RunnerWait, ALongRunShowsACounterAndCreepsTheBar)
         }
         ASSERT_GE(lastCounter, stopAtCounter);
         EXPECT_EQ(bar.text(), presetText);
-        EXPECT_DOUBLE_EQ(bar.barValue(), c.expectedAt300);
+        EXPECT_DOUBLE_EQ(bar.value(), c.expectedAt300);
     }
 }
 
 TEST_F(RunnerWait, TheCounterStartsAtTheFiftiethRound)
 {
-    TextProgressBar bar;
+    RunProgress bar;
     int pumpOfFirstCounter = 0;
     scripted.onPump = [&] {
         if (pumpOfFirstCounter == 0 && waitCounter(bar.text()) == 0)
@@ -136,7 +136,7 @@ TEST_F(RunnerWait, TheCounterStartsAtTheFiftiethRound)
             stop();
     };
 
-    RunAndWait(waitingConverter(), std::nullopt, &bar, QStringLiteral("x"), 50, 4);
+    runner.run(waitingConverter(), std::nullopt, &bar, QStringLiteral("x"), 50, 4);
 
     // 49 rounds of four pumps (start, bar, two at the end); in the 50th the counter is set after
     // its first three pumps and seen by the fourth.
@@ -156,13 +156,13 @@ TEST_F(RunnerWait, AShortRunLeavesTheBarAloneAndRestoresItsText)
         {"empty caller text", "Converting", "", "Progress Bar"},
     };
     for (const Case& c : table) {
-        TextProgressBar bar;
+        RunProgress bar;
         bar.setText(c.preset);
-        bar.setBarValue(20);
+        bar.setValue(20);
         std::vector<Sample> samples;
-        scripted.onPump = [&] { samples.push_back({bar.text(), bar.barValue()}); };
+        scripted.onPump = [&] { samples.push_back({bar.text(), bar.value()}); };
 
-        const qint32 result = RunAndWait(ConverterCommand{"/bin/sh", {"-c", "exit 3"}, {}}, 0, &bar,
+        const qint32 result = runner.run(ConverterCommand{"/bin/sh", {"-c", "exit 3"}, {}}, 0, &bar,
                                          c.callerText, 50, 4);
         scripted.onPump = nullptr;
 
@@ -173,7 +173,7 @@ TEST_F(RunnerWait, AShortRunLeavesTheBarAloneAndRestoresItsText)
             EXPECT_DOUBLE_EQ(s.value, 20) << c.name;
         }
         EXPECT_EQ(bar.text(), c.restored) << c.name;
-        EXPECT_DOUBLE_EQ(bar.barValue(), 20) << c.name;
+        EXPECT_DOUBLE_EQ(bar.value(), 20) << c.name;
     }
 }
 
@@ -182,7 +182,7 @@ TEST_F(RunnerWait, EventsRunDuringTheWaitAndTheEndIsNoticedAtOnce)
     // One round far longer than the run: a timer can only fire inside the round's wait, and
     // the run can only return early if the wait ends when the converter does.
     constexpr int longRound = 20000;
-    SetRunnerRoundForTests(longRound);
+    ConverterRunner slowRounds(scripted, longRound);
     int pumpsWhenTimerFired = -1;
     QTimer::singleShot(30, [&] {
         pumpsWhenTimerFired = scripted.pumps;
@@ -191,7 +191,7 @@ TEST_F(RunnerWait, EventsRunDuringTheWaitAndTheEndIsNoticedAtOnce)
     QElapsedTimer clock;
     clock.start();
 
-    const qint32 result = RunAndWait(waitingConverter());
+    const qint32 result = slowRounds.run(waitingConverter());
 
     EXPECT_EQ(result, 0);
     EXPECT_EQ(pumpsWhenTimerFired, 1);  // after the first round's opening pump: inside the wait
@@ -200,7 +200,7 @@ TEST_F(RunnerWait, EventsRunDuringTheWaitAndTheEndIsNoticedAtOnce)
 
 TEST_F(RunnerWait, ABarThatGoesAwayDuringTheWaitIsLeftAlone)
 {
-    auto* bar = new TextProgressBar;
+    auto* bar = new RunProgress;
     scripted.onPump = [&] {
         if (bar && waitCounter(bar->text()) == 5) {
             delete bar;
@@ -209,7 +209,7 @@ TEST_F(RunnerWait, ABarThatGoesAwayDuringTheWaitIsLeftAlone)
         }
     };
 
-    const qint32 result = RunAndWait(waitingConverter(), std::nullopt, bar, QStringLiteral("x"), 50, 4);
+    const qint32 result = runner.run(waitingConverter(), std::nullopt, bar, QStringLiteral("x"), 50, 4);
 
     EXPECT_EQ(result, 0);
     EXPECT_EQ(bar, nullptr);

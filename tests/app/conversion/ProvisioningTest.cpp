@@ -2,12 +2,14 @@
 // private folder, reused when unchanged, replaced when not, runnable, and removable at the end.
 
 #include "ConversionTestSupport.h"
-#include "conversion/PathHelpers.h"
+#include "platform/PathHelpers.h"
 #include "conversion/PrivateFolder.h"
-#include "conversion/ProcessRunner.h"
+#include "conversion/ConverterRunner.h"
+#include "conversion/FileDeletion.h"
+#include "conversion/FileOperations.h"
 #include "conversion/Provisioning.h"
-#include "platform/ScriptedPlatform.h"
-#include "shell/AppError.h"
+#include "support/ScriptedPlatform.h"
+#include "platform/AppError.h"
 #include "support/TempTree.h"
 
 #include <QDateTime>
@@ -47,7 +49,7 @@ protected:
     TempTree tree;
     ScopedEnvironment temporaryRoot{"TMPDIR", QFile::encodeName(tree.path())};
     ScriptedPlatform scripted;
-    ScopedPlatform installed{scripted};
+    EmbeddedConverters embedded;
     QString folder = tree.at(QStringLiteral("velloran-%1").arg(::geteuid()));
     QString converter = folder + "/psdconvert";
     // The converter's place relative to the tree, for planting files there.
@@ -92,15 +94,15 @@ TEST_F(Provisioning, TheAddressWidthPicksTheBuild)
         EXPECT_EQ(ConverterResourceId(width), id) << width.toStdString();
 
     scripted.width = QStringLiteral("32");
-    EXPECT_EQ(GetAddressWidth(), QStringLiteral("32"));
+    EXPECT_EQ(GetAddressWidth(scripted), QStringLiteral("32"));
 }
 
 TEST_F(Provisioning, AFailingWidthStopsProvisioningBeforeAnythingIsWritten)
 {
     scripted.widthFails = true;
 
-    EXPECT_EQ(errorNumberOf([] { GetAddressWidth(); }), ErrorNumber::Generic);
-    EXPECT_EQ(errorNumberOf([] { ProvisionConverter(); }), ErrorNumber::Generic);
+    EXPECT_EQ(errorNumberOf([this] { GetAddressWidth(scripted); }), ErrorNumber::Generic);
+    EXPECT_EQ(errorNumberOf([this] { ProvisionConverter(scripted, embedded); }), ErrorNumber::Generic);
     EXPECT_FALSE(FileExists(folder));
 }
 
@@ -115,7 +117,7 @@ TEST_F(Provisioning, The64BitSystemGetsThe64BitBuildInAPrivateRunnableFile)
 {
     scripted.width = QStringLiteral("64");
 
-    const QString path = ProvisionConverter();
+    const QString path = ProvisionConverter(scripted, embedded);
 
     ASSERT_EQ(path, converter);
     const QByteArray written = ReadBytes(path);
@@ -141,7 +143,7 @@ TEST_F(Provisioning, The32BitSystemGetsThe32BitBuild)
                         "the 32-bit toolchain was missing when it was configured";
     scripted.width = QStringLiteral("32");
 
-    const QString path = ProvisionConverter();
+    const QString path = ProvisionConverter(scripted, embedded);
 
     const QByteArray written = ReadBytes(path);
     EXPECT_EQ(written, LoadConverterResource(101));
@@ -153,17 +155,18 @@ TEST_F(Provisioning, The32BitSystemGetsThe32BitBuild)
 
 TEST_F(Provisioning, TheWrittenConverterRunsAndIsDeletedAtTheEnd)
 {
-    const QString path = ProvisionConverter();
+    const QString path = ProvisionConverter(scripted, embedded);
     ConverterCommand version;
     version.program = path;
     version.addWord(QStringLiteral("--version"));
 
     QString diagnostics;
-    const qint32 result = RunAndWait(version, std::nullopt, nullptr, QString(), std::nullopt,
+    const qint32 result = ConverterRunner(scripted).run(version, std::nullopt, nullptr, QString(), std::nullopt,
                                      std::nullopt, &diagnostics);
 
     EXPECT_EQ(result, 0) << diagnostics.toStdString();
-    DeleteFileQuiet(path);
+    DiskFileOperations disk;
+    DeleteFileQuiet(scripted, path, disk);
     EXPECT_FALSE(FileExists(path));
     EXPECT_TRUE(IsFolder(folder));
 }
@@ -174,7 +177,7 @@ TEST_F(Provisioning, WriteFileIfMissingLetsEventsRunFirst)
     bool presentAtPump = true;
     scripted.onPump = [&] { presentAtPump = FileExists(converter); };
 
-    WriteFileIfMissing("new converter", converter);
+    WriteFileIfMissing(scripted, "new converter", converter);
 
     EXPECT_EQ(scripted.pumps, 1);
     EXPECT_FALSE(presentAtPump);
@@ -194,7 +197,7 @@ TEST_F(Provisioning, AnIdenticalFileIsReusedUntouched)
     }
     const ino_t before = inodeOf(converter);
 
-    WriteFileIfMissing(bytes, converter);
+    WriteFileIfMissing(scripted, bytes, converter);
 
     EXPECT_EQ(QFileInfo(converter).lastModified().toUTC(), old);
     EXPECT_EQ(inodeOf(converter), before);
@@ -218,7 +221,7 @@ TEST_F(Provisioning, ADifferentFileIsReplaced)
         tree.file(plantedConverter, c.planted);
         SetPosixMode(converter, 0600);
 
-        WriteFileIfMissing(bytes, converter);
+        WriteFileIfMissing(scripted, bytes, converter);
 
         EXPECT_EQ(ReadBytes(converter), bytes) << c.name;
         EXPECT_EQ(PosixMode(converter), 0700) << c.name;
@@ -232,7 +235,7 @@ TEST_F(Provisioning, ALinkInThePlaceOfTheConverterIsReplacedAndItsTargetKept)
     EnsurePrivateFolder(folder);
     ASSERT_TRUE(QFile::link(elsewhere, converter));
 
-    WriteFileIfMissing(bytes, converter);
+    WriteFileIfMissing(scripted, bytes, converter);
 
     EXPECT_FALSE(QFileInfo(converter).isSymLink());
     EXPECT_EQ(ReadBytes(converter), bytes);
@@ -256,7 +259,7 @@ TEST_F(Provisioning, AFailedWriteNamesThePath)
     };
     for (const Case& c : table) {
         QString description;
-        EXPECT_EQ(errorNumberOf([&] { WriteFileIfMissing("bytes", c.path); }, &description), c.number)
+        EXPECT_EQ(errorNumberOf([&] { WriteFileIfMissing(scripted, "bytes", c.path); }, &description), c.number)
             << c.name;
         EXPECT_TRUE(description.contains(c.path)) << c.name << ": " << description.toStdString();
     }

@@ -1,7 +1,7 @@
 // The pure parts of the wait animation: rounding, the creeping bar value, the wait text and the
 // window style.
 
-#include "conversion/ProcessRunner.h"
+#include "conversion/ConverterRunner.h"
 #include "conversion/WaitAnimation.h"
 
 #include <cfenv>

@@ -3,9 +3,9 @@
 // icon while the button is held and the arrow after it is released.
 #include "EditingFixture.h"
 
-#include "shell/Pointer.h"
 
 #include <QCursor>
+#include <QPushButton>
 #include <QFile>
 #include <QScreen>
 #include <QScrollBar>
@@ -23,11 +23,11 @@ protected:
     // cursor itself touches nothing.
     void cursorAtScreenRow(int screenRow)
     {
-        QScreen* screen = list().screen();
+        QScreen* screen = view().screen();
         const int x = std::min(form->frameGeometry().right() + 40, screen->geometry().right() - 2);
         QCursor::setPos(screen, screen->geometry().left() + x, screen->geometry().top() + screenRow);
     }
-    int scrollValue() { return list().verticalScrollBar()->value(); }
+    int scrollValue() { return view().verticalScrollBar()->value(); }
     int lastShownRow()
     {
         int last = 0;
@@ -42,7 +42,7 @@ TEST_F(DragReorder, AFastMoveExchangesWithTheRowUnderTheMouseAndLeavesTheRowsBet
 {
     cursorAtScreenRow(330);
     drag(2, {5});
-    EXPECT_EQ(list().texts(), (QStringList{"/1.psd", "/5.psd", "/3.psd", "/4.psd", "/2.psd", "/6.psd"}));
+    EXPECT_EQ(list().paths(), (QStringList{"/1.psd", "/5.psd", "/3.psd", "/4.psd", "/2.psd", "/6.psd"}));
     EXPECT_EQ(selectedRow(), 5);
 }
 
@@ -52,14 +52,14 @@ TEST_F(DragReorder, ASlowDragMovesTheEntryStepByStepAndBackAgain)
     press(row(2));
     for (int p : {3, 4, 5})
         moveHeld(row(p));
-    EXPECT_EQ(list().texts(), (QStringList{"/1.psd", "/3.psd", "/4.psd", "/5.psd", "/2.psd", "/6.psd"}));
+    EXPECT_EQ(list().paths(), (QStringList{"/1.psd", "/3.psd", "/4.psd", "/5.psd", "/2.psd", "/6.psd"}));
     EXPECT_EQ(selectedRow(), 5);
     // Moving several times within one row exchanges once.
     moveHeld(row(5) + QPoint(0, 2));
     for (int p : {4, 3, 2})
         moveHeld(row(p));
     release(row(2));
-    EXPECT_EQ(list().texts(), (QStringList{"/1.psd", "/2.psd", "/3.psd", "/4.psd", "/5.psd", "/6.psd"}));
+    EXPECT_EQ(list().paths(), (QStringList{"/1.psd", "/2.psd", "/3.psd", "/4.psd", "/5.psd", "/6.psd"}));
     EXPECT_EQ(selectedRow(), 2);
 }
 
@@ -69,14 +69,14 @@ TEST_F(DragReorder, ARowWithTheSameTextIsPassedOverWithoutExchangeOrSelection)
     cursorAtScreenRow(330);
     press(row(2));
     moveHeld(row(3));
-    EXPECT_EQ(list().texts(), (QStringList{"/a.psd", "/same.psd", "/same.psd", "/b.psd"}));
+    EXPECT_EQ(list().paths(), (QStringList{"/a.psd", "/same.psd", "/same.psd", "/b.psd"}));
     EXPECT_EQ(selectedRow(), 2);
     // Letter case counts: a text differing only in case is another text.
     fill({"/a.psd", "/Same.psd", "/same.psd"});
     press(row(2));
     moveHeld(row(3));
     release(row(3));
-    EXPECT_EQ(list().texts(), (QStringList{"/a.psd", "/same.psd", "/Same.psd"}));
+    EXPECT_EQ(list().paths(), (QStringList{"/a.psd", "/same.psd", "/Same.psd"}));
 }
 
 TEST_F(DragReorder, MovesWithoutAHeldButtonOrOutsideTheRowsChangeNothing)
@@ -85,12 +85,12 @@ TEST_F(DragReorder, MovesWithoutAHeldButtonOrOutsideTheRowsChangeNothing)
     press(row(2));
     release(row(2));
     moveFree(row(4));
-    EXPECT_EQ(list().texts(), (QStringList{"/1.psd", "/2.psd", "/3.psd", "/4.psd", "/5.psd", "/6.psd"}));
+    EXPECT_EQ(list().paths(), (QStringList{"/1.psd", "/2.psd", "/3.psd", "/4.psd", "/5.psd", "/6.psd"}));
     press(row(2));
     moveHeld(QPoint(40, viewport()->height() - 3));  // below the last row
     release(QPoint(40, viewport()->height() - 3));
     EXPECT_EQ(list().count(), 6);
-    EXPECT_EQ(list().text(2), "/2.psd");
+    EXPECT_EQ(list().path(1), "/2.psd");
 }
 
 TEST_F(DragReorder, TheDragIconShowsWhileHeldAndTheArrowAfterReleaseEvenWithoutAnExchange)
@@ -99,10 +99,10 @@ TEST_F(DragReorder, TheDragIconShowsWhileHeldAndTheArrowAfterReleaseEvenWithoutA
     EXPECT_EQ(selectedRow(), 3);
     EXPECT_EQ(viewport()->cursor().shape(), Qt::BitmapCursor);
     EXPECT_EQ(viewport()->cursor().pixmap().size(), QSize(32, 32));
-    EXPECT_FALSE(list().dragEnabled());
+    EXPECT_FALSE(view().dragEnabled());
     release(row(3));
     EXPECT_EQ(viewport()->cursor().shape(), Qt::ArrowCursor);
-    EXPECT_EQ(list().texts(), (QStringList{"/1.psd", "/2.psd", "/3.psd", "/4.psd", "/5.psd", "/6.psd"}));
+    EXPECT_EQ(list().paths(), (QStringList{"/1.psd", "/2.psd", "/3.psd", "/4.psd", "/5.psd", "/6.psd"}));
 }
 
 TEST_F(DragReorder, WithoutADragIconTheEntryIsStillSelectedAndDragged)
@@ -114,8 +114,8 @@ TEST_F(DragReorder, WithoutADragIconTheEntryIsStillSelectedAndDragged)
     EXPECT_EQ(viewport()->cursor().shape(), Qt::DragMoveCursor);
     moveHeld(row(2));
     release(row(2));
-    EXPECT_EQ(list().text(1), "/2.psd");
-    EXPECT_EQ(list().text(2), "/1.psd");
+    EXPECT_EQ(list().path(0), "/2.psd");
+    EXPECT_EQ(list().path(1), "/1.psd");
     EXPECT_TRUE(desktop.messages.empty());
 }
 
@@ -127,34 +127,38 @@ TEST_F(DragReorder, ADragStartedBesideTheRowsMovesTheLastDraggedEntryWhileItIsLi
     press(empty);
     moveHeld(row(4));
     release(row(4));
-    EXPECT_EQ(list().texts(), (QStringList{"/2.psd", "/4.psd", "/3.psd", "/1.psd", "/5.psd", "/6.psd"}));
+    EXPECT_EQ(list().paths(), (QStringList{"/2.psd", "/4.psd", "/3.psd", "/1.psd", "/5.psd", "/6.psd"}));
 
     // Once that entry is gone, such a drag does nothing.
-    list().removeAt(4);
+    list().removeEntry(3);
     press(empty);
     moveHeld(row(2));
     release(row(2));
-    EXPECT_EQ(list().texts(), (QStringList{"/2.psd", "/4.psd", "/3.psd", "/5.psd", "/6.psd"}));
-    list().clearEntries();
+    EXPECT_EQ(list().paths(), (QStringList{"/2.psd", "/4.psd", "/3.psd", "/5.psd", "/6.psd"}));
+    list().clear();
     fill({"/x.psd", "/y.psd"});
     press(empty);
     moveHeld(row(1));
     release(row(1));
-    EXPECT_EQ(list().texts(), (QStringList{"/x.psd", "/y.psd"}));
+    EXPECT_EQ(list().paths(), (QStringList{"/x.psd", "/y.psd"}));
 }
 
-TEST_F(DragReorder, ReorderingGoesOnUnderTheHourglassAndTheWindowPointerIsLeftAlone)
+TEST_F(DragReorder, ReorderingGoesOnWhileBusyAndTheWindowPointerIsLeftAlone)
 {
     cursorAtScreenRow(330);
-    form->SetMousePointer(Pointer::Hourglass);
+    app->busy().setBusy(true);
     drag(1, {2});
-    EXPECT_EQ(list().text(1), "/2.psd");
-    EXPECT_EQ(form->MousePointer(), Pointer::Hourglass);
+    EXPECT_EQ(list().path(0), "/2.psd");
+    EXPECT_TRUE(busyPointer());
 
-    // Without the hourglass a move over the list ends the hand of the buttons.
-    form->SetMousePointer(Pointer::Custom);
+    // When not busy a move over the list ends the hand of the buttons.
+    app->busy().setBusy(false);
+    QMouseEvent overButton(QEvent::MouseMove, QPointF(3, 3), form->startButton()->mapToGlobal(QPointF(3, 3)),
+                           Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(form->startButton(), &overButton);
+    ASSERT_EQ(form->pointerShape(), MainWindow::PointerShape::Hand);
     moveFree(row(3));
-    EXPECT_EQ(form->MousePointer(), Pointer::Default);
+    EXPECT_EQ(form->pointerShape(), MainWindow::PointerShape::Arrow);
 }
 
 TEST_F(DragReorder, TheListScrollsByTheCursorsScreenRowOnlyWhenAnExchangeHappens)
@@ -178,7 +182,7 @@ TEST_F(DragReorder, TheListScrollsByTheCursorsScreenRowOnlyWhenAnExchangeHappens
     };
     for (const Case& c : cases) {
         fill(many);
-        list().scrollToItem(list().topLevelItem(19), QAbstractItemView::PositionAtCenter);
+        view().scrollTo(list().index(19), QAbstractItemView::PositionAtCenter);
         const int first = firstShownRow();
         const int last = lastShownRow();
         ASSERT_GT(first, 2);
@@ -189,7 +193,7 @@ TEST_F(DragReorder, TheListScrollsByTheCursorsScreenRowOnlyWhenAnExchangeHappens
             drag(first + 1, {first});
         else
             drag(last - 1, {last});
-        EXPECT_NE(list().text(c.towardTop ? first : last), many[(c.towardTop ? first : last) - 1]) << c.what;
+        EXPECT_NE(list().path((c.towardTop ? first : last) - 1), many[(c.towardTop ? first : last) - 1]) << c.what;
         EXPECT_EQ(scrollValue() != before, c.scrolls) << c.what;
         if (c.scrolls)
             EXPECT_TRUE(shown(c.towardTop ? first - 1 : last + 1)) << c.what;
@@ -197,23 +201,24 @@ TEST_F(DragReorder, TheListScrollsByTheCursorsScreenRowOnlyWhenAnExchangeHappens
 
     // At the ends of the list there is no row beyond to show.
     fill(many);
-    list().scrollToTop();
+    view().scrollToTop();
     cursorAtScreenRow(10);
     drag(2, {1});
     EXPECT_EQ(scrollValue(), 0);
-    list().scrollToBottom();
+    view().scrollToBottom();
     const int bottom = scrollValue();
     cursorAtScreenRow(590);
     drag(39, {40});
-    EXPECT_EQ(list().text(40), "/39.psd");
+    EXPECT_EQ(list().path(39), "/39.psd");
     EXPECT_EQ(scrollValue(), bottom);
 
     // An equal text makes no exchange, so no scroll either.
-    fill(many);
-    list().topLevelItem(21)->setText(0, many[20]);
-    list().scrollToItem(list().topLevelItem(20), QAbstractItemView::PositionAtTop);
+    QStringList withTwin = many;
+    withTwin[21] = many[20];
+    fill(withTwin);
+    view().scrollTo(list().index(20), QAbstractItemView::PositionAtTop);
     const int top = firstShownRow();
-    ASSERT_EQ(list().text(top), list().text(top + 1));
+    ASSERT_EQ(list().path(top - 1), list().path(top));
     const int before = scrollValue();
     cursorAtScreenRow(10);
     drag(top + 1, {top});

@@ -9,27 +9,23 @@
 
 class EditingFixture : public StartedWindow {
 protected:
-    QWidget* viewport() { return list().viewport(); }
+    QWidget* viewport() { return view().viewport(); }
     void fill(const QStringList& texts)
     {
-        list().clearEntries();
-        for (const QString& t : texts)
-            list().add(t);
+        list().clear();
+        list().appendAll(texts);
     }
     // The middle of the row at `position` (1-based), in the list's viewport.
-    QPoint row(int position) { return list().visualItemRect(list().topLevelItem(position - 1)).center(); }
+    QPoint row(int position) { return view().visualRect(list().index(position - 1)).center(); }
     // The row that the list shows at its top.
-    int firstShownRow() { return list().indexOfTopLevelItem(list().itemAt(5, 2)) + 1; }
+    int firstShownRow() { return view().indexAt(QPoint(5, 2)).row() + 1; }
     bool shown(int position)
     {
-        const QRect r = list().visualItemRect(list().topLevelItem(position - 1));
+        const QRect r = view().visualRect(list().index(position - 1));
         return viewport()->rect().contains(r);
     }
-    int selectedRow()
-    {
-        const auto selected = list().selectedItems();
-        return selected.isEmpty() ? 0 : list().indexOfTopLevelItem(selected.first()) + 1;
-    }
+    // The selected row (1-based), 0 when none.
+    int selectedRow() { return view().selectedRow() + 1; }
 
     void mouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held)
     {

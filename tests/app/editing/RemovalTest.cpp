@@ -2,7 +2,6 @@
 // and none of them acts while the hourglass shows (a conversion run or an "Add All" scan).
 #include "EditingFixture.h"
 
-#include "shell/Pointer.h"
 
 #include <QPushButton>
 
@@ -28,11 +27,11 @@ TEST_F(Removal, DeleteRemovesTheSelectedEntryWithAnyModifierAndNoOtherKeyRemoves
     };
     for (const Case& c : cases) {
         fill({"/a.psd", "/b.psd", "/c.psd"});
-        list().setCurrentItem(list().topLevelItem(1));
-        QTest::keyClick(&list(), c.key, c.modifiers);
+        view().setCurrentIndex(list().index(1));
+        QTest::keyClick(&view(), c.key, c.modifiers);
         const QStringList expected =
             c.removes ? QStringList{"/a.psd", "/c.psd"} : QStringList{"/a.psd", "/b.psd", "/c.psd"};
-        EXPECT_EQ(list().texts(), expected) << c.what;
+        EXPECT_EQ(list().paths(), expected) << c.what;
     }
     EXPECT_TRUE(desktop.messages.empty());
 }
@@ -40,65 +39,65 @@ TEST_F(Removal, DeleteRemovesTheSelectedEntryWithAnyModifierAndNoOtherKeyRemoves
 TEST_F(Removal, TheEntryRemovedIsTheSelectedOneByPositionNotTheFirstWithItsText)
 {
     fill({"/a.psd", "/x.psd", "/a.psd", "/y.psd"});
-    list().setCurrentItem(list().topLevelItem(2));
-    QTest::keyClick(&list(), Qt::Key_Delete);
-    EXPECT_EQ(list().texts(), (QStringList{"/a.psd", "/x.psd", "/y.psd"}));
+    view().setCurrentIndex(list().index(2));
+    QTest::keyClick(&view(), Qt::Key_Delete);
+    EXPECT_EQ(list().paths(), (QStringList{"/a.psd", "/x.psd", "/y.psd"}));
 }
 
 TEST_F(Removal, DoubleClickRemovesTheEntryTheListShowsSelected)
 {
     fill({"/a.psd", "/b.psd", "/c.psd", "/d.psd"});
     doubleClick(row(3));
-    EXPECT_EQ(list().texts(), (QStringList{"/a.psd", "/b.psd", "/d.psd"}));
+    EXPECT_EQ(list().paths(), (QStringList{"/a.psd", "/b.psd", "/d.psd"}));
 
     // Beside the rows the first click of the pair unselects, so nothing is removed: only an
     // entry that shows as selected is ever taken out.
-    list().setCurrentItem(list().topLevelItem(0));
+    view().setCurrentIndex(list().index(0));
     doubleClick(QPoint(40, viewport()->height() - 4));
-    EXPECT_EQ(list().texts(), (QStringList{"/a.psd", "/b.psd", "/d.psd"}));
+    EXPECT_EQ(list().paths(), (QStringList{"/a.psd", "/b.psd", "/d.psd"}));
     EXPECT_EQ(selectedRow(), 0);
 }
 
 TEST_F(Removal, WithNothingToRemoveDeleteAndDoubleClickDoNothing)
 {
     // An empty list.
-    QTest::keyClick(&list(), Qt::Key_Delete);
+    QTest::keyClick(&view(), Qt::Key_Delete);
     doubleClick(QPoint(40, 40));
     EXPECT_EQ(list().count(), 0);
     // Entries, but none selected.
     fill({"/a.psd", "/b.psd"});
-    list().clearSelection();
-    QTest::keyClick(&list(), Qt::Key_Delete);
+    view().clearSelection();
+    QTest::keyClick(&view(), Qt::Key_Delete);
     doubleClick(QPoint(40, viewport()->height() - 4));
-    EXPECT_EQ(list().texts(), (QStringList{"/a.psd", "/b.psd"}));
+    EXPECT_EQ(list().paths(), (QStringList{"/a.psd", "/b.psd"}));
     EXPECT_TRUE(desktop.messages.empty());
 }
 
 TEST_F(Removal, ClearListEmptiesTheListAndOnAnEmptyListDoesNothingVisible)
 {
     fill({"/a.psd", "/a.psd", "/B.psd"});
-    QTest::mouseClick(form->PushButton6(), Qt::LeftButton);
+    QTest::mouseClick(form->clearListButton(), Qt::LeftButton);
     EXPECT_EQ(list().count(), 0);
-    QTest::mouseClick(form->PushButton6(), Qt::LeftButton);
+    QTest::mouseClick(form->clearListButton(), Qt::LeftButton);
     EXPECT_EQ(list().count(), 0);
     EXPECT_TRUE(desktop.messages.empty());
 }
 
-TEST_F(Removal, UnderTheHourglassOfARunNothingIsRemovedOrClearedAndAfterwardsItWorksAgain)
+TEST_F(Removal, WhileBusyNothingIsRemovedOrClearedAndAfterwardsItWorksAgain)
 {
     fill({"/a.psd", "/b.psd", "/c.psd"});
-    list().setCurrentItem(list().topLevelItem(1));
-    form->SetMousePointer(Pointer::Hourglass);
-    QTest::keyClick(&list(), Qt::Key_Delete);
+    view().setCurrentIndex(list().index(1));
+    app->busy().setBusy(true);
+    QTest::keyClick(&view(), Qt::Key_Delete);
     doubleClick(row(2));
-    QTest::mouseClick(form->PushButton6(), Qt::LeftButton);
+    QTest::mouseClick(form->clearListButton(), Qt::LeftButton);
     EXPECT_EQ(list().count(), 3);
-    EXPECT_EQ(form->MousePointer(), Pointer::Hourglass);
+    EXPECT_TRUE(busyPointer());
 
-    form->SetMousePointer(Pointer::Default);
-    QTest::keyClick(&list(), Qt::Key_Delete);
-    EXPECT_EQ(list().texts(), (QStringList{"/a.psd", "/c.psd"}));
-    QTest::mouseClick(form->PushButton6(), Qt::LeftButton);
+    app->busy().setBusy(false);
+    QTest::keyClick(&view(), Qt::Key_Delete);
+    EXPECT_EQ(list().paths(), (QStringList{"/a.psd", "/c.psd"}));
+    QTest::mouseClick(form->clearListButton(), Qt::LeftButton);
     EXPECT_EQ(list().count(), 0);
 }
 }  // namespace

@@ -1,8 +1,8 @@
-// AddFolderFiles on real temporary trees, through a real list: which files are appended, in
+// FolderScanner::addFolderFiles on real temporary trees, through a real list: which files are appended, in
 // which order, with which path text, and what happens when parts of the tree cannot be read.
 #include "ScanTestSupport.h"
-#include "input/FileListView.h"
-#include "input/FolderScan.h"
+#include "input/FileListModel.h"
+#include "input/FolderScanner.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,9 +13,9 @@ class AddFolder : public ScanTest {
 protected:
     QStringList scan(const QString& pattern, const QString& folder = {})
     {
-        FileListView list;
-        AddFolderFiles(list, folder.isEmpty() ? tree.path() : folder, pattern);
-        return relative(list.texts());
+        FileListModel list;
+        scanner.addFolderFiles(list, folder.isEmpty() ? tree.path() : folder, pattern);
+        return relative(list.paths());
     }
 };
 
@@ -102,13 +102,13 @@ TEST_F(AddFolder, UnreadableSubFolderIsDroppedWithItsFilesAndUnreadableChoiceGiv
     tree.file("locked/inner/li.psd");
     tree.file("open/o.psd");
     const QString locked = tree.at("locked/");
-    SetFolderReadFault([&](const QString& folder) { return folder == locked ? EACCES : 0; });
+    reader.fault = [&](const QString& folder) { return folder == locked ? EACCES : 0; };
     QStringList entries = scan("*.psd");
     entries.sort();
     EXPECT_EQ(entries, (QStringList{"ok.psd", "open/o.psd"}));
 
     const QString top = tree.path() + "/";
-    SetFolderReadFault([&](const QString& folder) { return folder == top ? EACCES : 0; });
+    reader.fault = [&](const QString& folder) { return folder == top ? EACCES : 0; };
     EXPECT_TRUE(scan("*.psd").isEmpty());
     EXPECT_TRUE(desktop.messages.empty());
 }
@@ -120,13 +120,13 @@ TEST_F(AddFolder, FolderWhoseFilesCannotBeListedRaisesLine122AfterTheOthersAreAp
     tree.file("good/g.psd");
     const QString bad = tree.at("bad");
     // Opening and listing sub-folders work; listing its files fails with an input/output error.
-    SetFolderReadFault([&](const QString& folder) {
+    reader.fault = [&](const QString& folder) {
         static int calls = 0;
         return (folder == bad || folder == bad + "/") && ++calls == 3 ? EIO : 0;
-    });
-    FileListView list;
+    };
+    FileListModel list;
     try {
-        AddFolderFiles(list, tree.path(), "*.psd");
+        scanner.addFolderFiles(list, tree.path(), "*.psd");
         FAIL() << "the failure must reach the caller";
     } catch (const FolderScanError& failure) {
         EXPECT_EQ(failure.line(), 122);
@@ -134,7 +134,7 @@ TEST_F(AddFolder, FolderWhoseFilesCannotBeListedRaisesLine122AfterTheOthersAreAp
         EXPECT_TRUE(failure.description().contains(bad)) << failure.description().toStdString();
         EXPECT_TRUE(failure.description().contains("try again")) << "it says what to do";
     }
-    QStringList entries = relative(list.texts());
+    QStringList entries = relative(list.paths());
     entries.sort();
     EXPECT_EQ(entries, (QStringList{"first.psd", "good/g.psd"}));
     EXPECT_TRUE(desktop.messages.empty()) << "the caller's trap reports it, not the scan";
@@ -145,23 +145,23 @@ TEST_F(AddFolder, FilesystemRootGivesPathsWithASingleSeparator)
     tree.file("inside/marker.velloranroot");
     const QString chain = tree.path() + "/";
     // Only the folders on the way down to the tree may be read, so the scan stays small.
-    SetFolderReadFault([&](const QString& folder) {
+    reader.fault = [&](const QString& folder) {
         QString plain = QDir::cleanPath(folder);
         if (!plain.endsWith('/'))
             plain += '/';
         return plain == "/" || chain.startsWith(plain) || plain.startsWith(chain) ? 0 : EACCES;
-    });
-    FileListView list;
-    AddFolderFiles(list, "/", "*.velloranroot");
-    EXPECT_EQ(list.texts(), QStringList{tree.at("inside/marker.velloranroot")});
+    };
+    FileListModel list;
+    scanner.addFolderFiles(list, "/", "*.velloranroot");
+    EXPECT_EQ(list.paths(), QStringList{tree.at("inside/marker.velloranroot")});
 }
 
 TEST_F(AddFolder, SameFolderTwiceListsEveryFileTwice)
 {
     tree.file("one.psd");
-    FileListView list;
-    AddFolderFiles(list, tree.path(), "*.psd");
-    AddFolderFiles(list, tree.path(), "*.psd");
-    EXPECT_EQ(list.texts(), (QStringList{tree.at("one.psd"), tree.at("one.psd")}));
+    FileListModel list;
+    scanner.addFolderFiles(list, tree.path(), "*.psd");
+    scanner.addFolderFiles(list, tree.path(), "*.psd");
+    EXPECT_EQ(list.paths(), (QStringList{tree.at("one.psd"), tree.at("one.psd")}));
 }
 }  // namespace

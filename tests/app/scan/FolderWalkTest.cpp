@@ -1,7 +1,7 @@
-// GetSubDirectories2016 on real temporary trees: level order, the folders it leaves out, link
+// FolderScanner::addSubFolders on real temporary trees: level order, the folders it leaves out, link
 // loops, folders that cannot be read or vanish mid-scan, and the pumping of window events.
 #include "ScanTestSupport.h"
-#include "input/FolderScan.h"
+#include "input/FolderScanner.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,7 +20,7 @@ TEST_F(ScanTest, ThreeLevelsComeOutInLevelOrderGroupedByParent)
     for (const char* f : {"x/p/1", "x/q", "y/r/2", "y/s", "z"})
         tree.folder(f);
     QStringList folders{tree.at("")};
-    GetSubDirectories2016(folders, true);
+    scanner.addSubFolders(folders, true);
     const QStringList found = relative(folders);
 
     ASSERT_EQ(found.size(), 10) << found.join(" ").toStdString();
@@ -47,7 +47,7 @@ TEST_F(ScanTest, WithoutRecursionOnlyOneLevelIsAdded)
     tree.folder("a/deep");
     tree.folder("b");
     QStringList folders{tree.at("")};
-    GetSubDirectories2016(folders, false);
+    scanner.addSubFolders(folders, false);
     QStringList found = relative(folders);
     found.sort();
     EXPECT_EQ(found, (QStringList{"", "a/", "b/"}));
@@ -73,7 +73,7 @@ TEST_F(ScanTest, FolderNamesAreJudgedAsUnicodeAndBadNamesAreLeftOutWithEverythin
         tree.folder(c.name + "/below");
 
     QStringList folders{tree.at("")};
-    GetSubDirectories2016(folders, true);
+    scanner.addSubFolders(folders, true);
     const QStringList found = relative(folders);
     for (const Case& c : cases) {
         EXPECT_EQ(found.contains(c.name + "/"), c.taken) << c.name.toStdString();
@@ -92,7 +92,7 @@ TEST_F(ScanTest, LinksBackIntoWalkedFoldersAreNeverFollowed)
     ASSERT_TRUE(QFile::link(tree.at("a/b/c/to-top"), tree.at("chain")));  // a link to a link
 
     QStringList folders{tree.at("")};
-    GetSubDirectories2016(folders, true);
+    scanner.addSubFolders(folders, true);
     QStringList found = relative(folders);
     EXPECT_EQ(found.size(), 5) << found.join(" ").toStdString();
     const int others = static_cast<int>(found.count("other/") + found.count("a/to-other/"));
@@ -106,13 +106,13 @@ TEST_F(ScanTest, UnreadableAndVanishedFoldersAreDroppedSilentlyAndTheRestIsWalke
     for (const char* f : {"locked/inner", "gone/inner", "fine/inner"})
         tree.folder(f);
     const QString locked = tree.at("locked/"), gone = tree.at("gone/");
-    SetFolderReadFault([&](const QString& folder) {
+    reader.fault = [&](const QString& folder) {
         if (folder == locked)
             return EACCES;
         return folder == gone ? ENOENT : 0;
-    });
+    };
     QStringList folders{tree.at("")};
-    GetSubDirectories2016(folders, true);
+    scanner.addSubFolders(folders, true);
     QStringList found = relative(folders);
     found.sort();
     EXPECT_EQ(found, (QStringList{"", "fine/", "fine/inner/"}));
@@ -120,9 +120,9 @@ TEST_F(ScanTest, UnreadableAndVanishedFoldersAreDroppedSilentlyAndTheRestIsWalke
 
     // The chosen folder itself cannot be read: the set ends up empty.
     const QString top = tree.at("");
-    SetFolderReadFault([&](const QString& folder) { return folder == top ? EACCES : 0; });
+    reader.fault = [&](const QString& folder) { return folder == top ? EACCES : 0; };
     QStringList alone{top};
-    GetSubDirectories2016(alone, true);
+    scanner.addSubFolders(alone, true);
     EXPECT_TRUE(alone.isEmpty());
     EXPECT_TRUE(desktop.messages.empty());
 }
@@ -142,7 +142,7 @@ TEST_F(ScanTest, FolderDeletedWhileTheScanPumpsEventsIsSkipped)
         }
     };
     QStringList folders{tree.at("")};
-    GetSubDirectories2016(folders, true);
+    scanner.addSubFolders(folders, true);
     const QStringList found = relative(folders);
     EXPECT_TRUE(deleted);
     EXPECT_FALSE(found.contains("b/")) << found.join(" ").toStdString();
@@ -159,9 +159,9 @@ TEST_F(ScanTest, OtherReadFailuresAreReportedWithTheLineAndTheFolderStays)
     const QString broken = tree.at("broken/");
     int calls = 0;
     // Opening succeeds, listing its sub-folders fails with an input/output error.
-    SetFolderReadFault([&](const QString& folder) { return folder == broken && ++calls == 2 ? EIO : 0; });
+    reader.fault = [&](const QString& folder) { return folder == broken && ++calls == 2 ? EIO : 0; };
     QStringList folders{tree.at("")};
-    GetSubDirectories2016(folders, true);
+    scanner.addSubFolders(folders, true);
     QStringList found = relative(folders);
     found.sort();
     EXPECT_EQ(found, (QStringList{"", "broken/", "fine/", "fine/inner/"}));
@@ -174,7 +174,7 @@ TEST_F(ScanTest, OtherReadFailuresAreReportedWithTheLineAndTheFolderStays)
 TEST_F(ScanTest, FilesystemRootIsScannedWithoutADoubledSeparator)
 {
     QStringList folders{"/"};
-    GetSubDirectories2016(folders, false);
+    scanner.addSubFolders(folders, false);
     EXPECT_EQ(folders.first(), "/");
     EXPECT_TRUE(folders.contains("/tmp/")) << folders.join(" ").toStdString();
     EXPECT_TRUE(folders.contains("/usr/"));
@@ -188,7 +188,7 @@ TEST_F(ScanTest, WindowEventsRunDuringTheScan)
     bool scanReturned = false;
     QTimer::singleShot(0, [&] { timerRan = !scanReturned; });
     QStringList folders{tree.at("")};
-    GetSubDirectories2016(folders, true);
+    scanner.addSubFolders(folders, true);
     scanReturned = true;
     EXPECT_TRUE(timerRan) << "a pending timer fires inside the scan";
     // Once per folder opened, per sub-folder looked at and per folder added.

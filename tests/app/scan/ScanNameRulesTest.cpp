@@ -1,7 +1,7 @@
 // The scan's small judges: which folder names are taken, which paths count as existing files,
 // and which names a wildcard pattern lets through.
 #include "ScanTestSupport.h"
-#include "input/FolderScan.h"
+#include "input/FolderScanner.h"
 #include "input/WildcardMatch.h"
 
 #include <QFile>
@@ -44,16 +44,16 @@ TEST_F(ScanTest, IsExistingFileOpensRegularFilesOnly)
     QFile::link(folder, tree.at("link-to-folder"));
     ASSERT_EQ(mkfifo(tree.at("pipe").toLocal8Bit().constData(), 0600), 0);
 
-    EXPECT_TRUE(IsExistingFile(file));
-    EXPECT_TRUE(IsExistingFile(tree.at("link-to-file")));
-    EXPECT_FALSE(IsExistingFile(folder));
-    EXPECT_FALSE(IsExistingFile(folder + "/"));
-    EXPECT_FALSE(IsExistingFile(tree.at("link-to-folder")));
-    EXPECT_FALSE(IsExistingFile(tree.at("dangling")));
-    EXPECT_FALSE(IsExistingFile(tree.at("missing.psd")));
-    EXPECT_FALSE(IsExistingFile(tree.at("pipe"))) << "a pipe is no file, and testing it must not block";
-    EXPECT_FALSE(IsExistingFile(QString()));
-    EXPECT_FALSE(IsExistingFile(file + "/"));
+    EXPECT_TRUE(scanner.isExistingFile(file));
+    EXPECT_TRUE(scanner.isExistingFile(tree.at("link-to-file")));
+    EXPECT_FALSE(scanner.isExistingFile(folder));
+    EXPECT_FALSE(scanner.isExistingFile(folder + "/"));
+    EXPECT_FALSE(scanner.isExistingFile(tree.at("link-to-folder")));
+    EXPECT_FALSE(scanner.isExistingFile(tree.at("dangling")));
+    EXPECT_FALSE(scanner.isExistingFile(tree.at("missing.psd")));
+    EXPECT_FALSE(scanner.isExistingFile(tree.at("pipe"))) << "a pipe is no file, and testing it must not block";
+    EXPECT_FALSE(scanner.isExistingFile(QString()));
+    EXPECT_FALSE(scanner.isExistingFile(file + "/"));
 }
 
 TEST(Wildcards, FollowTheFileNameRules)
@@ -101,12 +101,12 @@ TEST_F(ScanTest, ListFilesKeepsMatchingFilesOnlyWithOrWithoutTrailingSeparator)
     ASSERT_EQ(mkfifo(tree.at("top/pipe.psd").toLocal8Bit().constData(), 0600), 0);
 
     for (const QString& folder : {tree.at("top"), tree.at("top/")}) {
-        QStringList names = ListFiles(folder, "*.psd");
+        QStringList names = scanner.listFiles(folder, "*.psd");
         names.sort();
         EXPECT_EQ(names, (QStringList{".hidden.psd", "B.PSD", "a.psd"}));
     }
-    EXPECT_EQ(ListFiles(tree.at("top"), "*.*").size(), 4);
-    EXPECT_TRUE(ListFiles(tree.at("top"), "*.pdf").isEmpty());
-    EXPECT_TRUE(ListFiles(tree.at("missing"), "*.*").isEmpty()) << "a missing folder has no files";
+    EXPECT_EQ(scanner.listFiles(tree.at("top"), "*.*").size(), 4);
+    EXPECT_TRUE(scanner.listFiles(tree.at("top"), "*.pdf").isEmpty());
+    EXPECT_TRUE(scanner.listFiles(tree.at("missing"), "*.*").isEmpty()) << "a missing folder has no files";
 }
 }  // namespace

@@ -1,23 +1,18 @@
 #pragma once
-// Shared set-up of the scan tests: a scripted platform (so that a report is seen, not shown), the
-// pump at every offer, no injected fault, and helpers that read results relative to the tree.
+// Shared set-up of the scan tests: a scanner on a scripted platform (so that a report is seen,
+// not shown) that lets events run at every offer and reads the disk through a reader that a test
+// can make fail, and helpers that read results relative to the tree.
 
-#include "input/FolderScanSeams.h"
-#include "platform/ScriptedPlatform.h"
+#include "input/FolderScanner.h"
+#include "support/ScriptedPlatform.h"
 #include "support/TempTree.h"
+#include "support/TestDoubles.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
 
 class ScanTest : public ::testing::Test {
 protected:
-    void SetUp() override { SetScanPumpIntervalMs(0); }
-    void TearDown() override
-    {
-        SetFolderReadFault({});
-        SetScanPumpIntervalMs(15);
-    }
-
     // `paths` with the tree's own prefix taken off, so that tables read as relative names.
     QStringList relative(const QStringList& paths) const
     {
@@ -30,5 +25,6 @@ protected:
 
     TempTree tree;
     ScriptedPlatform desktop;
-    ScopedPlatform use{desktop};
+    FaultyFolderReader reader;
+    FolderScanner scanner{desktop, reader, 0};
 };

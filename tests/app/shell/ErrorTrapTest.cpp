@@ -1,8 +1,8 @@
 // The error report's text and the trap's rules: report, then carry on with the next step; a failed
 // test runs the step it guards; some handlers end after the report or treat one error apart.
-#include "platform/ScriptedPlatform.h"
-#include "shell/ErrorReport.h"
-#include "shell/ErrorTrap.h"
+#include "support/ScriptedPlatform.h"
+#include "platform/ErrorReport.h"
+#include "platform/ErrorTrap.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,7 @@ TEST(ErrorReport, TextIsDescriptionTagLineAndSupportRequest)
 TEST(ErrorReport, BoxIsModalWarningTitledApplicationError)
 {
     ScriptedPlatform desktop;
-    ScopedPlatform use(desktop);
-    ReportError(Tag, 130, "Boom");
+    ReportError(desktop, Tag, 130, "Boom");
     ASSERT_EQ(desktop.messages.size(), 1u);
     EXPECT_EQ(desktop.messages[0].title, "Application Error");
     EXPECT_EQ(desktop.messages[0].buttons, MessageButtons::Ok);
@@ -32,8 +31,7 @@ TEST(ErrorReport, BoxIsModalWarningTitledApplicationError)
 TEST(ErrorTrap, FailedStepIsReportedAndTheNextStepRuns)
 {
     ScriptedPlatform desktop;
-    ScopedPlatform use(desktop);
-    ErrorTrap trap(Tag);
+    ErrorTrap trap(desktop, Tag);
     QStringList ran;
     trap.step(100, [&] { ran << "100"; });
     trap.step(102, [&] {
@@ -53,8 +51,7 @@ TEST(ErrorTrap, FailedStepIsReportedAndTheNextStepRuns)
 TEST(ErrorTrap, FailedTestRunsTheStepItGuards)
 {
     ScriptedPlatform desktop;
-    ScopedPlatform use(desktop);
-    ErrorTrap trap(Tag);
+    ErrorTrap trap(desktop, Tag);
     bool guardedRan = false;
     bool elseRan = false;
     if (trap.test(102, [&]() -> bool { throw AppError(5, "cannot tell"); }))
@@ -70,8 +67,7 @@ TEST(ErrorTrap, FailedTestRunsTheStepItGuards)
 TEST(ErrorTrap, HandlerThatEndsAfterTheReportRunsNothingMore)
 {
     ScriptedPlatform desktop;
-    ScopedPlatform use(desktop);
-    ErrorTrap trap(QStringLiteral("in Velloran2021/08/31.Form1.PushButton7_Click "),
+    ErrorTrap trap(desktop, QStringLiteral("in Velloran2021/08/31.Form1.PushButton7_Click "),
                    ErrorTrap::AfterReport::EndHandler);
     int later = 0;
     trap.step(100, [&] { throw AppError(76, "Path not found"); });
@@ -85,8 +81,7 @@ TEST(ErrorTrap, HandlerThatEndsAfterTheReportRunsNothingMore)
 TEST(ErrorTrap, SpecialHandlerTakesItsErrorAndEndsTheHandlerOthersGetTheReport)
 {
     ScriptedPlatform desktop;
-    ScopedPlatform use(desktop);
-    ErrorTrap trap(QStringLiteral("in Velloran2021/08/31.Form1.PushButton1_Click "));
+    ErrorTrap trap(desktop, QStringLiteral("in Velloran2021/08/31.Form1.PushButton1_Click "));
     int special = 0;
     trap.setSpecialHandler([&](const AppError& e) {
         if (e.number() != 20476)

@@ -1,7 +1,8 @@
 // The settings store: text values round-trip, absent keys read as the default in text form, a
 // stored empty text stays empty, and stored states convert to Booleans by the stated rules.
-#include "shell/AppError.h"
-#include "shell/Settings.h"
+#include "platform/AppError.h"
+#include "platform/AppSettings.h"
+#include "platform/Settings.h"
 #include "support/TempTree.h"
 
 #include <QSettings>
@@ -15,13 +16,13 @@ protected:
 
 TEST_F(SettingsStore, AbsentKeysReadAsTheDefaultInTextForm)
 {
-    EXPECT_EQ(ReadSetting(SettingsKey::Extension, "psd"), "psd");
-    EXPECT_EQ(ReadSetting(SettingsKey::Option1, 1), "1");
-    EXPECT_EQ(ReadSetting(SettingsKey::Option2, 0), "0");
-    EXPECT_EQ(ReadSetting(SettingsKey::Snapshot, false), "False");
-    EXPECT_EQ(ReadSetting(SettingsKey::LastFolder, QString()), "");
+    EXPECT_EQ(ReadSetting(SettingsKey::ScanExtension, "psd"), "psd");
+    EXPECT_EQ(ReadSetting(SettingsKey::SaveToFolder, 1), "1");
+    EXPECT_EQ(ReadSetting(SettingsKey::SaveBesideOriginal, 0), "0");
+    EXPECT_EQ(ReadSetting(SettingsKey::SampleRecord, false), "False");
+    EXPECT_EQ(ReadSetting(SettingsKey::LastScannedFolder, QString()), "");
     // Reading creates nothing.
-    EXPECT_EQ(ReadSetting(SettingsKey::Extension, "other"), "other");
+    EXPECT_EQ(ReadSetting(SettingsKey::ScanExtension, "other"), "other");
 }
 
 TEST_F(SettingsStore, WrittenTextsRoundTripExactly)
@@ -29,20 +30,20 @@ TEST_F(SettingsStore, WrittenTextsRoundTripExactly)
     const QStringList values{"True", "", "  spaced  ", "C:\\Photos\\", "/home/ü/Bilder/",
                              "@Invalid()", "a=b;c", "line\nbreak", "1", QString(5000, u'x')};
     for (const QString& value : values) {
-        WriteSetting(SettingsKey::Text1, value);
-        EXPECT_EQ(ReadSetting(SettingsKey::Text1, "default"), value);
+        WriteSetting(SettingsKey::OutputFolder, value);
+        EXPECT_EQ(ReadSetting(SettingsKey::OutputFolder, "default"), value);
     }
 }
 
 TEST_F(SettingsStore, StoredEmptyTextIsNotReplacedByTheDefault)
 {
-    WriteSetting(SettingsKey::Text1, "");
-    EXPECT_EQ(ReadSetting(SettingsKey::Text1, "/desktop/"), "");
+    WriteSetting(SettingsKey::OutputFolder, "");
+    EXPECT_EQ(ReadSetting(SettingsKey::OutputFolder, "/desktop/"), "");
 }
 
 TEST_F(SettingsStore, ValuesLiveUnderQuarnellSectionVelloran)
 {
-    WriteSetting(SettingsKey::Extension, "PSB");
+    WriteSetting(SettingsKey::ScanExtension, "PSB");
     QSettings raw(QSettings::NativeFormat, QSettings::UserScope, "Quarnell", "Quarnell");
     EXPECT_EQ(raw.value("Velloran/Extension").toString(), "PSB");
 }
@@ -53,8 +54,54 @@ TEST_F(SettingsStore, WriteThatCannotReachTheDiskFails)
     TempTree tree;
     const QString blocker = tree.file("blocker", "not a folder");
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, blocker);
-    EXPECT_THROW(WriteSetting(SettingsKey::Text1, "x"), AppError);
+    EXPECT_THROW(WriteSetting(SettingsKey::OutputFolder, "x"), AppError);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, qEnvironmentVariable("XDG_CONFIG_HOME"));
+}
+
+TEST_F(SettingsStore, EachChoiceIsStoredUnderItsKeyAsText)
+{
+    AppSettings settings;
+    settings.setOutputFolder("/out/");
+    settings.setSaveToFolder(false);
+    settings.setSaveBesideOriginal(true);
+    settings.setLastBrowsedFolder("/browsed");
+    settings.setScanExtension("tif");
+    settings.setLastScannedFolder("/scanned");
+    settings.setSampleRecord("scrambled");
+    const struct {
+        const QString& key;
+        const char* stored;
+    } stored[] = {{SettingsKey::OutputFolder, "/out/"},      {SettingsKey::SaveToFolder, "False"},
+                  {SettingsKey::SaveBesideOriginal, "True"}, {SettingsKey::LastBrowsedFolder, "/browsed"},
+                  {SettingsKey::ScanExtension, "tif"},       {SettingsKey::LastScannedFolder, "/scanned"},
+                  {SettingsKey::SampleRecord, "scrambled"}};
+    QSettings raw(QSettings::NativeFormat, QSettings::UserScope, "Quarnell", "Quarnell");
+    for (const auto& s : stored)
+        EXPECT_EQ(raw.value("Velloran/" + s.key).toString(), s.stored) << s.key.toStdString();
+    // The keys themselves are what existing settings files hold.
+    EXPECT_EQ(QStringList({SettingsKey::OutputFolder, SettingsKey::SaveToFolder, SettingsKey::SaveBesideOriginal,
+                           SettingsKey::LastBrowsedFolder, SettingsKey::ScanExtension,
+                           SettingsKey::LastScannedFolder, SettingsKey::SampleRecord}),
+              QStringList({"Text1", "Option1", "Option2", "LastFolderDot", "Extension", "LastFolder", "Snapshot"}));
+}
+
+TEST_F(SettingsStore, ChoicesNeverStoredReadAsTheirDefaultsAndStoredStatesByTheBooleanRules)
+{
+    AppSettings settings;
+    EXPECT_EQ(settings.outputFolder("/desktop/"), "/desktop/");
+    EXPECT_TRUE(settings.saveToFolder());
+    EXPECT_FALSE(settings.saveBesideOriginal());
+    EXPECT_EQ(settings.lastBrowsedFolder(), "");
+    EXPECT_EQ(settings.scanExtension(), "psd");
+    EXPECT_EQ(settings.lastScannedFolder(), "");
+    EXPECT_EQ(settings.sampleRecord("none"), "none");
+
+    WriteSetting(SettingsKey::SaveToFolder, "0");
+    WriteSetting(SettingsKey::SaveBesideOriginal, "-1");
+    EXPECT_FALSE(settings.saveToFolder());
+    EXPECT_TRUE(settings.saveBesideOriginal());
+    WriteSetting(SettingsKey::SaveToFolder, "maybe");
+    EXPECT_THROW(settings.saveToFolder(), AppError);
 }
 
 TEST(SettingsBoolean, ConversionTable)

@@ -1,11 +1,13 @@
 #pragma once
-// A main window as the user meets it: started (Form_Load) and shown, on a scripted desktop,
-// with an empty settings store and its own program folder.
+// A main window as the user meets it: started and shown, on a scripted desktop, with an empty
+// settings store and its own program folder.
 
-#include "input/FileListView.h"
-#include "platform/ScriptedPlatform.h"
-#include "shell/ApplicationIdentity.h"
-#include "shell/Form1.h"
+#include "input/FileListModel.h"
+#include "shell/AppContext.h"
+#include "shell/FileListView.h"
+#include "shell/MainWindow.h"
+#include "shell/StartUp.h"
+#include "support/ScriptedPlatform.h"
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -16,21 +18,25 @@ protected:
     void SetUp() override
     {
         ResetSettingsStore();
-        SetApplicationFolder(companions.path());
-        form = std::make_unique<Form1>();
-        form->Form_Load();
+        app = std::make_unique<AppContext>(desktop, options());
+        form = std::make_unique<MainWindow>(*app);
+        StartUp(*form, *app);
         form->show();
     }
     void TearDown() override
     {
         form.reset();
-        SetApplicationFolder(QString());
+        app.reset();
     }
+    // What the fixture builds the program with; a test fixture may add stand-ins.
+    virtual AppContext::Options options() { return {.programFolder = companions.path()}; }
 
-    FileListView& list() { return *form->ListView1(); }
+    FileListModel& list() { return app->fileList(); }
+    FileListView& view() { return *form->fileList(); }
+    bool busyPointer() const { return form->pointerShape() == MainWindow::PointerShape::Busy; }
 
     TempTree companions;  // the program's folder
     ScriptedPlatform desktop;
-    ScopedPlatform use{desktop};
-    std::unique_ptr<Form1> form;
+    std::unique_ptr<AppContext> app;
+    std::unique_ptr<MainWindow> form;
 };
