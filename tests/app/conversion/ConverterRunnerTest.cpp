@@ -23,7 +23,7 @@ ConverterCommand shell(const QString& script, const QStringList& extra = {})
     return command;
 }
 
-class ProcessRunner : public ::testing::Test {
+class ConverterRun : public ::testing::Test {
 protected:
     ScriptedPlatform scripted;
     // Short rounds reach the later ones quickly.
@@ -55,7 +55,7 @@ TEST(ConverterCommandText, ArgumentsWithoutAQuoteMarkAreWrittenBare)
     EXPECT_EQ(command.commandLine(), QStringLiteral("\"C:\\Program Files\\psdconvert.exe\" --version a b"));
 }
 
-TEST_F(ProcessRunner, ReturnsTheExitCodeAndACrashNeverReadsAsSuccess)
+TEST_F(ConverterRun, ReturnsTheExitCodeAndACrashNeverReadsAsSuccess)
 {
     const std::vector<std::pair<QString, qint32>> table = {
         {"exit 0", 0},
@@ -68,7 +68,7 @@ TEST_F(ProcessRunner, ReturnsTheExitCodeAndACrashNeverReadsAsSuccess)
         EXPECT_EQ(runner.run(shell(script)), expected) << script.toStdString();
 }
 
-TEST_F(ProcessRunner, AStartFailureReturnsAtOnceWithTheErrorNumberAndTouchesNothing)
+TEST_F(ConverterRun, AStartFailureReturnsAtOnceWithTheErrorNumberAndTouchesNothing)
 {
     const QString notExecutable = tree.file("psdconvert", "#!/bin/sh\nexit 0\n");
     SetPosixMode(notExecutable, 0644);
@@ -104,7 +104,7 @@ TEST_F(ProcessRunner, AStartFailureReturnsAtOnceWithTheErrorNumberAndTouchesNoth
     EXPECT_TRUE(scripted.messages.empty());
 }
 
-TEST_F(ProcessRunner, ArgumentsArriveVerbatimWithoutAShell)
+TEST_F(ConverterRun, ArgumentsArriveVerbatimWithoutAShell)
 {
     // A stand-in converter that writes each argument it got on its own line beside itself.
     const QString converter = tree.file("psdconvert", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args.txt\"\n");
@@ -118,7 +118,7 @@ TEST_F(ProcessRunner, ArgumentsArriveVerbatimWithoutAShell)
     EXPECT_EQ(ReadLines(tree.at("args.txt")), (QStringList{"-out", "pdf", "-o", output, input}));
 }
 
-TEST_F(ProcessRunner, OffersTheLastNonEmptyLineOfTheErrorOutput)
+TEST_F(ConverterRun, OffersTheLastNonEmptyLineOfTheErrorOutput)
 {
     const std::vector<std::pair<QString, QString>> table = {
         {"echo 'to stdout'; echo first >&2; echo 'Cannot read layer data' >&2; printf '\\n  \\n' >&2; "
@@ -139,7 +139,7 @@ TEST_F(ProcessRunner, OffersTheLastNonEmptyLineOfTheErrorOutput)
     }
 }
 
-TEST_F(ProcessRunner, TheConverterGetsNoInput)
+TEST_F(ConverterRun, TheConverterGetsNoInput)
 {
     // A converter that read its input would wait for ever on an open one.
     QString diagnostics;
