@@ -1,6 +1,10 @@
 #include "LayeredPsd.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
 
 namespace composetest {
 
@@ -193,7 +197,14 @@ Bytes FixtureDocument::build() const {
     b.resources.push_back(versionInfoResource(realComposite));
     b.layerSection = layerSection(info, psb);
     b.fillPlanes();
-    return b.build();
+    Bytes file = b.build();
+    if (const char* dump = std::getenv("VELLORAN_FIXTURE_DUMP")) {
+        // Seeds for the fuzz target of the whole conversion, named by their contents.
+        const size_t key = std::hash<std::string>{}(std::string(file.begin(), file.end()));
+        std::ofstream(std::string(dump) + "/layered-" + std::to_string(key) + ".psd", std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    }
+    return file;
 }
 
 }  // namespace composetest
