@@ -1,15 +1,11 @@
 // "Add All PSD File(s) In Folder": the prompt and the picker with the remembered answers, the
-// pattern built from the typed extension, the hourglass while the tree is scanned, and how a
+// pattern built from the typed extension, the busy state while the tree is scanned, and how a
 // failure of the scan is reported.
 #include "AddingFixture.h"
 
 #include "platform/Settings.h"
 
-#include <QApplication>
-#include <QMouseEvent>
-#include <QPushButton>
 #include <QSet>
-#include <QTest>
 #include <cerrno>
 
 namespace {
@@ -34,7 +30,7 @@ protected:
     {
         desktop.promptAnswers.push_back(extension);
         desktop.folderAnswers.push_back(folder);
-        QTest::mouseClick(form->addFolderButton(), Qt::LeftButton);
+        app.adder().addFolderFiles(nullptr);
     }
     QString inTop(const QString& relative) const { return native(top + "/" + relative); }
     QString top;
@@ -64,7 +60,7 @@ TEST_F(AddAll, FirstUseOffersPsdAndNoFolderThenListsTheTreeLevelByLevelAndRememb
 
     EXPECT_EQ(ReadSetting(SettingsKey::ScanExtension, "?"), "psd");
     EXPECT_EQ(ReadSetting(SettingsKey::LastScannedFolder, "?"), top);
-    EXPECT_EQ(form->pointerShape(), MainWindow::PointerShape::Arrow);
+    EXPECT_FALSE(busy());
     EXPECT_TRUE(desktop.messages.empty());
 }
 
@@ -110,7 +106,7 @@ TEST_F(AddAll, CancellingThePromptOrThePickerAddsNothingAndKeepsWhatWasRemembere
 
     // An emptied answer is a cancel: no picker, the extension stays.
     desktop.promptAnswers.push_back("");
-    QTest::mouseClick(form->addFolderButton(), Qt::LeftButton);
+    app.adder().addFolderFiles(nullptr);
     EXPECT_TRUE(desktop.folderRequests.empty());
     EXPECT_EQ(ReadSetting(SettingsKey::ScanExtension, "?"), "tif");
 
@@ -122,7 +118,7 @@ TEST_F(AddAll, CancellingThePromptOrThePickerAddsNothingAndKeepsWhatWasRemembere
     EXPECT_EQ(ReadSetting(SettingsKey::LastScannedFolder, "?"), "/earlier");
 
     EXPECT_EQ(list().paths(), QStringList{"/kept.psd"});
-    EXPECT_EQ(form->pointerShape(), MainWindow::PointerShape::Arrow);
+    EXPECT_FALSE(busy());
     EXPECT_TRUE(desktop.messages.empty());
     EXPECT_EQ(desktop.unscripted, 0);
 }
@@ -134,35 +130,27 @@ TEST_F(AddAll, TheSameFolderTwiceListsEveryFileTwice)
     EXPECT_EQ(list().paths(), (QStringList{inTop("notes.txt"), inTop("notes.txt")}));
 }
 
-TEST_F(AddAll, DuringTheScanTheHourglassShowsAndRemovalAndClearingAreRefused)
+TEST_F(AddAll, DuringTheScanTheProgramIsBusyAndRemovalAndClearingAreRefused)
 {
     list().append("/one.psd");
     list().append("/two.psd");
     int pumpsDuringScan = 0;
-    int hourglassSeen = 0;
+    int busySeen = 0;
     desktop.onPump = [&] {
         ++pumpsDuringScan;
-        if (busyPointer())
-            ++hourglassSeen;
-        view().setCurrentIndex(list().index(0));
-        QTest::keyClick(&view(), Qt::Key_Delete);
-        const QPoint row = view().visualRect(list().index(0)).center();
-        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
-                                  QEvent::MouseButtonRelease}) {
-            const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-            QMouseEvent click(type, QPointF(row), view().viewport()->mapToGlobal(QPointF(row)), Qt::LeftButton,
-                              held, Qt::NoModifier);
-            QApplication::sendEvent(view().viewport(), &click);
-        }
-        QTest::mouseClick(form->clearListButton(), Qt::LeftButton);
+        if (busy())
+            ++busySeen;
+        app.editor().removeSelected(0);
+        app.editor().clear();
     };
     clickAddAll("txt", top);
     desktop.onPump = nullptr;
 
     EXPECT_GT(pumpsDuringScan, 0);
-    EXPECT_EQ(hourglassSeen, pumpsDuringScan);
+    EXPECT_EQ(busySeen, pumpsDuringScan);
     EXPECT_EQ(list().paths(), (QStringList{"/one.psd", "/two.psd", inTop("notes.txt")}));
-    EXPECT_EQ(form->pointerShape(), MainWindow::PointerShape::Arrow);
+    EXPECT_FALSE(busy());
+    EXPECT_TRUE(desktop.messages.empty());
 }
 
 TEST_F(AddAll, AFolderThatFailsToBeListedIsReportedAtTheScansLineAndThePointerComesBack)
@@ -181,6 +169,6 @@ TEST_F(AddAll, AFolderThatFailsToBeListedIsReportedAtTheScansLineAndThePointerCo
     EXPECT_TRUE(reportedAtListingLine) << desktop.messageTexts().join("\n---\n").toStdString();
     // The readable folders still gave their files.
     EXPECT_TRUE(list().paths().contains(inTop("a.psd")));
-    EXPECT_EQ(form->pointerShape(), MainWindow::PointerShape::Arrow);
+    EXPECT_FALSE(busy());
 }
 }  // namespace

@@ -2,8 +2,6 @@
 // list, cancelling, and a selection too large for the dialog.
 #include "AddingFixture.h"
 
-#include <QPushButton>
-#include <QTest>
 
 namespace {
 using AddFiles = AddingFixture;
@@ -13,17 +11,17 @@ const QString TooManyFiles =
 
 TEST_F(AddFiles, ButtonShowsTheMultiSelectPsdDialogWithItsTitleAndClearsTheLastAnswer)
 {
-    app->adder().openFileDialog().fileName = "/left/over.psd";
+    app.adder().openFileDialog().fileName = "/left/over.psd";
     desktop.fileAnswers.push_back({});
-    QTest::mouseClick(form->addFilesButton(), Qt::LeftButton);
+    app.adder().addPickedFiles(nullptr);
 
     ASSERT_EQ(desktop.fileRequests.size(), 1u);
     EXPECT_EQ(desktop.fileRequests[0].title, "Add File(s) - Hold Ctrl to select multiple files");
     EXPECT_EQ(desktop.fileRequests[0].filter, "PSD Files (*.psd)|*.psd|");
     EXPECT_TRUE(desktop.fileRequests[0].multiSelect);
     EXPECT_TRUE(desktop.fileRequests[0].initialFolder.isEmpty());
-    EXPECT_EQ(app->adder().openFileDialog().flags, 2621953);
-    EXPECT_EQ(app->adder().openFileDialog().fileName, "");
+    EXPECT_EQ(app.adder().openFileDialog().flags, 2621953);
+    EXPECT_EQ(app.adder().openFileDialog().fileName, "");
     // Cancelled: nothing appended, nothing shown.
     EXPECT_EQ(list().count(), 0);
     EXPECT_TRUE(desktop.messages.empty());
@@ -48,7 +46,7 @@ TEST_F(AddFiles, PickedFilesAreAppendedBehindTheListInTheDialogsOrder)
         list().clear();
         list().append("/already/first.psd");
         desktop.fileAnswers.push_back(c.picked);
-        QTest::mouseClick(form->addFilesButton(), Qt::LeftButton);
+        app.adder().addPickedFiles(nullptr);
         EXPECT_EQ(list().paths(), QStringList{"/already/first.psd"} + c.appended) << c.what;
     }
     EXPECT_TRUE(desktop.messages.empty());
@@ -58,8 +56,8 @@ TEST_F(AddFiles, TheSameFilePickedInTwoClicksStandsTwice)
 {
     desktop.fileAnswers.push_back({"/p/a.psd"});
     desktop.fileAnswers.push_back({"/p/a.psd", "/p/b.psd"});
-    QTest::mouseClick(form->addFilesButton(), Qt::LeftButton);
-    QTest::mouseClick(form->addFilesButton(), Qt::LeftButton);
+    app.adder().addPickedFiles(nullptr);
+    app.adder().addPickedFiles(nullptr);
     EXPECT_EQ(list().paths(), (QStringList{"/p/a.psd", "/p/a.psd", "/p/b.psd"}));
 }
 
@@ -70,7 +68,7 @@ TEST_F(AddFiles, ASelectionTooLargeForTheDialogPointsToAddAllAndAddsNothing)
     for (int i = 0; i < 400; ++i)  // 400 names of 80 characters: more than 30000 in all
         picked << "/big/" + QString(76 - QString::number(i).size(), u'x') + QString::number(i) + ".psd";
     desktop.fileAnswers.push_back(picked);
-    QTest::mouseClick(form->addFilesButton(), Qt::LeftButton);
+    app.adder().addPickedFiles(nullptr);
 
     ASSERT_EQ(desktop.messages.size(), 1u);
     EXPECT_EQ(desktop.messages[0].text, TooManyFiles);
@@ -81,7 +79,7 @@ TEST_F(AddFiles, ASelectionTooLargeForTheDialogPointsToAddAllAndAddsNothing)
 
     // The dialog is usable again at once.
     desktop.fileAnswers.push_back({"/p/a.psd"});
-    QTest::mouseClick(form->addFilesButton(), Qt::LeftButton);
+    app.adder().addPickedFiles(nullptr);
     EXPECT_EQ(list().paths(), (QStringList{"/kept.psd", "/p/a.psd"}));
 }
 
@@ -90,7 +88,7 @@ TEST_F(AddFiles, AFailureOtherThanTheBufferGetsTheErrorReportWithTheDialogsLine)
     // Names that share no folder (on Windows: files of two drives) have no answer text.
     list().append("/kept.psd");
     desktop.fileAnswers.push_back({"a.psd", "b.psd"});
-    QTest::mouseClick(form->addFilesButton(), Qt::LeftButton);
+    app.adder().addPickedFiles(nullptr);
     ASSERT_EQ(reports().size(), 1u);
     EXPECT_TRUE(reports()[0].text.contains("\r\nin Velloran2021/08/31.Form1.PushButton1_Click at line 112\r\r"))
         << reports()[0].text.toStdString();

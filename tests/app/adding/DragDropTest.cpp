@@ -1,7 +1,7 @@
 // Drops on the list: only lists of local files are taken; files are appended as dropped, folders
-// expanded into every file below them, all in the drop's order; a drop shows no hourglass.
+// expanded into every file below them, all in the drop's order; a drop leaves the list editable.
 #include "AddingFixture.h"
-
+#include "support/StartedWindow.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -13,8 +13,21 @@
 #include <cerrno>
 
 namespace {
-class DragDrop : public AddingFixture {
+// Drops arrive at the window's list view, so these tests start the window.
+class DragDrop : public StartedWindow {
 protected:
+    AppContext::Options options() override
+    {
+        AppContext::Options options = StartedWindow::options();
+        options.folderReader = &folders;
+        options.scanPumpIntervalMs = 0;
+        return options;
+    }
+    static QString native(const QString& path) { return QDir::toNativeSeparators(path); }
+
+    FaultyFolderReader folders;
+    TempTree files;  // the user's documents
+
     QPoint spot() const { return QPoint(40, 40); }
 
     // Sends a drag entering and moving over the list; true when the list would take the drop,

@@ -3,6 +3,7 @@
 #include "platform/Settings.h"
 #include "shell/AppContext.h"
 #include "shell/MainWindow.h"
+#include "shell/TextProgressBar.h"
 #include "support/ScriptedPlatform.h"
 #include "support/TempTree.h"
 
@@ -63,6 +64,49 @@ TEST_F(WindowBehaviour, HandOverButtonsArrowOverBackgroundAndFramesNothingChange
     app.busy().setBusy(false);
     EXPECT_EQ(form.pointerShape(), Shape::Arrow);
     EXPECT_EQ(form.cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(WindowBehaviour, EachButtonReachesTheWorkItNames)
+{
+    MainWindow form(app);
+    form.show();
+    const auto click = [](QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); };
+
+    desktop.fileAnswers.push_back({"/p/a.psd"});
+    click(form.addFilesButton());
+    EXPECT_EQ(app.fileList().paths(), QStringList{"/p/a.psd"});
+    ASSERT_EQ(desktop.fileRequests.size(), 1u);
+
+    desktop.promptAnswers.push_back(QString());  // "Add All" asks for the extension first
+    click(form.addFolderButton());
+    EXPECT_EQ(desktop.prompts.size(), 1u);
+
+    click(form.clearListButton());
+    EXPECT_EQ(app.fileList().count(), 0);
+
+    click(form.startButton());
+    EXPECT_EQ(desktop.messageTexts(), QStringList{"No files added."});
+
+    desktop.questionAnswers.push_back(MessageAnswer::No);
+    click(form.loadSamplesButton());
+    ASSERT_EQ(desktop.messages.size(), 2u);
+    EXPECT_EQ(desktop.messages[1].buttons, MessageButtons::YesNo) << "the question about the samples' folder";
+
+    desktop.folderAnswers.push_back(QString());
+    click(form.browseButton());
+    EXPECT_EQ(desktop.folderRequests.size(), 1u);
+    EXPECT_EQ(desktop.unscripted, 0);
+}
+
+TEST_F(WindowBehaviour, TheBarShowsTheRunsProgress)
+{
+    MainWindow form(app);
+    EXPECT_EQ(form.progressBar()->text(), "Progress Bar");
+    app.conversion().progress().setText("Processing: cat.psd");
+    app.conversion().progress().setValue(40);
+    EXPECT_EQ(form.progressBar()->text(), "Processing: cat.psd");
+    EXPECT_DOUBLE_EQ(form.progressBar()->barValue(), 40);
+    EXPECT_EQ(form.progressBar()->value(), 40);
 }
 
 TEST_F(WindowBehaviour, WithoutSkinFileTheDesignedColoursStay)
