@@ -9,6 +9,7 @@
 #include "common/DisplayCurve.h"
 #include "common/FormatError.h"
 #include "convert/CompositeRowSource.h"
+#include "convert/ConvertDocument.h"
 #include "convert/PagePlan.h"
 #include "convert/PageSource.h"
 #include "psd/LayerChannel.h"
@@ -19,9 +20,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <unistd.h>
 
 using namespace psdtest;
 
@@ -494,6 +497,251 @@ TEST(ReaderDetails, DamagedLayerSectionFallsBackOnTheComposite) {
     EXPECT_NE(doc.layerSectionProblem.find("damaged"), std::string::npos) << doc.layerSectionProblem;
     EXPECT_EQ(readPage(file).color.size(), 2u * 2u * 3u);
 }
+
+// --- the layer path ---------------------------------------------------------------------------
+// Documents without a flattened image, so that their layers are the page, damaged in their layer
+// records or layer pixels. Each is converted as psdconvert converts it: it is refused with a
+// message that says what is wrong and leaves no output (psdconvert then exits with 1), or, where
+// the damage is one a reader can live with, it converts.
+
+// Offsets in the layer info of the first record's fields, for a record with `channels` channels.
+struct RecordLayout {
+    explicit RecordLayout(size_t channels) : channels(channels) {}
+    size_t channels;
+    static constexpr size_t count = 0;
+    static constexpr size_t bounds = 2;
+    static constexpr size_t channelCount = 18;
+    size_t channelLength(size_t i) const { return 20 + 6 * i + 2; }
+    size_t signature() const { return 20 + 6 * channels; }
+    size_t extraLength() const { return signature() + 12; }
+    size_t maskLength() const { return extraLength() + 4; }
+    size_t rangesLength() const { return maskLength() + 4; }  // with an empty mask record
+};
+
+void setU32(Bytes& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (24 - 8 * i));
+}
+void setU16(Bytes& b, size_t at, uint16_t v) {
+    b[at] = uint8_t(v >> 8);
+    b[at + 1] = uint8_t(v);
+}
+
+// An opaque 4 x 3 layer with an alpha channel and three colour channels, compressed as asked.
+TestLayer paintedLayer(int compression) {
+    TestLayer l{0, 0, 3, 4, {}};
+    const Bytes px = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
+    l.channels.push_back({-1, encodeLayerChannel(compression, Bytes(12, 255), 4, 3, 8, false)});
+    for (int16_t c = 0; c < 3; ++c) l.channels.push_back({c, encodeLayerChannel(compression, px, 4, 3, 8, false)});
+    return l;
+}
+
+// A 4 x 3 RGB document whose page is its layers; `damage` edits the layer info before it is
+// wrapped in the layer section.
+Bytes layersOnly(std::vector<TestLayer> layers, std::function<void(Bytes&)> damage = {}) {
+    PsdBuilder b = doc(3, 3, 8, 4, 3);
+    b.resources.push_back(versionInfoResource(false));
+    Bytes info = layerInfo(layers, false, false);
+    if (damage) damage(info);
+    b.layerSection = layerSection(info, false);
+    return built(b);
+}
+
+// The record of a group end marker or group: no pixels (its divider block is added by
+// layerInfoWithDividers).
+TestLayer dividerRecord() {
+    TestLayer l;
+    l.channels.push_back({0, encodeLayerChannel(0, {}, 0, 0, 8, false)});
+    return l;
+}
+
+struct LayerPathCase {
+    const char* name;
+    std::function<Bytes()> build;
+    const char* refusal;  // a fragment of the message; nullptr: the document converts
+};
+
+// The layer info of `layers`, each record followed by a section divider block of the type given
+// (0: none), as the record's last tagged block.
+Bytes layerInfoWithDividers(const std::vector<std::pair<TestLayer, int>>& layers) {
+    std::vector<TestLayer> plain;
+    for (const auto& l : layers) plain.push_back(l.first);
+    Bytes info = layerInfo(plain, false, false);
+    // Rebuild with the blocks inserted: walk the records, growing each extra data field.
+    Bytes out(info.begin(), info.begin() + 2);
+    size_t at = 2;
+    for (const auto& [layer, type] : layers) {
+        // The layout's offsets count from the layer count, two bytes before the first record.
+        const size_t lengthAt = at - 2 + RecordLayout(layer.channels.size()).extraLength();
+        const uint32_t extra = uint32_t(info[lengthAt]) << 24 | uint32_t(info[lengthAt + 1]) << 16 |
+                               uint32_t(info[lengthAt + 2]) << 8 | info[lengthAt + 3];
+        const size_t end = lengthAt + 4 + extra;
+        Bytes record(info.begin() + at, info.begin() + end);
+        if (type) {
+            Bytes block;
+            putTag(block, "8BIM");
+            putTag(block, "lsct");
+            putU32(block, 4);
+            putU32(block, uint32_t(type));
+            append(record, block);
+            setU32(record, lengthAt - at, uint32_t(extra + block.size()));
+        }
+        append(out, record);
+        at = end;
+    }
+    out.insert(out.end(), info.begin() + at, info.end());
+    if (out.size() % 2) out.push_back(0);
+    return out;
+}
+
+const std::vector<LayerPathCase>& layerPathCases() {
+    using R = RecordLayout;
+    static const std::vector<LayerPathCase> all = {
+        // Lengths and counts in the records.
+        {"record_cut_short_by_its_layer_info_length",
+         [] {
+             return layersOnly({paintedLayer(0)}, [](Bytes& info) { info.resize(R(4).extraLength() + 2); });
+         },
+         "its layers cannot be read: damaged: a record runs past the end of its section"},
+        {"layer_count_far_beyond_the_records",
+         [] { return layersOnly({paintedLayer(0)}, [](Bytes& info) { setU16(info, R::count, 0x7fff); }); },
+         "its layers cannot be read: damaged"},
+        {"channel_count_absurd",
+         [] { return layersOnly({paintedLayer(0)}, [](Bytes& info) { setU16(info, R::channelCount, 0xffff); }); },
+         "a layer has 65535 channels"},
+        {"channel_length_overruns_the_layer_info",
+         [] {
+             return layersOnly({paintedLayer(0)}, [](Bytes& info) { setU32(info, R(4).channelLength(2), 0x7fffffff); });
+         },
+         "damaged: layer pixel data runs past the end of its section"},
+        {"mask_record_length_overruns",
+         [] { return layersOnly({paintedLayer(0)}, [](Bytes& info) { setU32(info, R(4).maskLength(), 0x10000); }); },
+         "damaged: a layer mask record runs past the end of its section"},
+        {"blending_ranges_length_overruns",
+         [] { return layersOnly({paintedLayer(0)}, [](Bytes& info) { setU32(info, R(4).rangesLength(), 0x1000); }); },
+         "damaged: the blending ranges runs past the end of its section"},
+        {"extra_data_length_overruns",
+         [] { return layersOnly({paintedLayer(0)}, [](Bytes& info) { setU32(info, R(4).extraLength(), 0xffffff); }); },
+         "damaged: a layer record runs past the end of its section"},
+        {"blend_signature_missing",
+         [] { return layersOnly({paintedLayer(0)}, [](Bytes& info) { info[R(4).signature()] = 'X'; }); },
+         "a layer record has no blend mode signature"},
+        // Bounds.
+        {"bounds_inside_out",
+         [] {
+             TestLayer l = paintedLayer(0);
+             std::swap(l.top, l.bottom);
+             return layersOnly({l});
+         },
+         "a layer measures 4 x -3 pixels"},
+        {"bounds_larger_than_a_document_can_be",
+         [] {
+             TestLayer l = paintedLayer(0);
+             l.right = 40000;
+             return layersOnly({l});
+         },
+         "a layer measures 40000 x 3 pixels"},
+        {"bounds_far_outside_the_page_convert",
+         [] {
+             TestLayer l = paintedLayer(0);
+             l.top += 20000;
+             l.bottom += 20000;
+             l.left -= 25000;
+             l.right -= 25000;
+             return layersOnly({l});
+         },
+         nullptr},
+        // Pixel data.
+        {"unknown_channel_compression",
+         [] {
+             TestLayer l = paintedLayer(0);
+             l.channels[1].data[1] = 9;
+             return layersOnly({l});
+         },
+         "damaged layer data: unknown compression 9"},
+        {"raw_channel_shorter_than_its_layer",
+         [] {
+             TestLayer l = paintedLayer(0);
+             l.channels[2].data.resize(8);
+             return layersOnly({l});
+         },
+         "a raw channel is shorter than its layer"},
+        {"rle_row_table_cut_short",
+         [] {
+             TestLayer l = paintedLayer(1);
+             l.channels[3].data.resize(5);  // compression and two of the three row lengths
+             return layersOnly({l});
+         },
+         "damaged layer data"},
+        {"rle_row_longer_than_its_channel",
+         [] {
+             TestLayer l = paintedLayer(1);
+             l.channels[1].data[2] = 0x7f;  // the first row's length
+             return layersOnly({l});
+         },
+         "damaged layer data"},
+        {"rle_row_decodes_past_its_width",
+         [] {
+             TestLayer l = paintedLayer(1);
+             Bytes& d = l.channels[1].data;  // compression, three row lengths, rows
+             d[8] = uint8_t(int8_t(-6));     // the first row: a run of 7 bytes into a 4-byte row
+             return layersOnly({l});
+         },
+         "damaged layer data"},
+        {"zip_channel_that_does_not_inflate",
+         [] {
+             TestLayer l = paintedLayer(2);
+             Bytes& d = l.channels[2].data;
+             for (size_t i = 2; i < d.size(); ++i) d[i] ^= 0x5a;
+             return layersOnly({l});
+         },
+         "damaged layer data"},
+        // Groups.
+        {"group_end_without_its_group_converts",
+         [] { return layersOnly({}, [](Bytes& info) { info = layerInfoWithDividers({{dividerRecord(), 3}, {paintedLayer(0), 0}}); }); },
+         nullptr},
+        {"group_without_its_end_converts",
+         [] { return layersOnly({}, [](Bytes& info) { info = layerInfoWithDividers({{paintedLayer(0), 0}, {dividerRecord(), 1}}); }); },
+         nullptr},
+    };
+    return all;
+}
+
+void PrintTo(const LayerPathCase& c, std::ostream* os) { *os << c.name; }
+
+class LayerPathCases : public ::testing::TestWithParam<LayerPathCase> {
+protected:
+    void TearDown() override { std::filesystem::remove_all(folder); }
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("layer-path-cases-" + std::to_string(::getpid()));
+};
+
+TEST_P(LayerPathCases, AreRefusedWithAMessageOrConvert) {
+    const LayerPathCase& c = GetParam();
+    const Bytes file = c.build();
+    if (const char* dump = std::getenv("VELLORAN_FIXTURE_DUMP")) {
+        std::ofstream(std::string(dump) + "/" + c.name + ".psd", std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    }
+    std::filesystem::create_directories(folder);
+    const std::string output = (folder / "page.pdf").string();
+    const common::MemorySource source(file.data(), file.size());
+    try {
+        convert::convertDocument(source, output, convert::Options{});
+        EXPECT_EQ(c.refusal, nullptr) << "converted; expected a refusal containing: " << c.refusal;
+        EXPECT_TRUE(std::filesystem::exists(output));
+    } catch (const common::FormatError& e) {
+        ASSERT_NE(c.refusal, nullptr) << "refused: " << e.what();
+        EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
+        EXPECT_FALSE(std::filesystem::exists(output));
+    }
+    // A refusal leaves nothing behind, a conversion nothing but its output.
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder)) ++entries;
+    EXPECT_EQ(entries, c.refusal ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LayerPathCases, ::testing::ValuesIn(layerPathCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 
