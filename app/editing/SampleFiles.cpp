@@ -9,6 +9,8 @@
 #include "platform/Platform.h"
 
 #include <QElapsedTimer>
+#include <QStringList>
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -100,18 +102,29 @@ void SampleFiles::record()
 
 void SampleFiles::load(FileListModel& list, QWidget* owner)
 {
-    // Never recorded reads as the text "False", which names no file.
-    const QString recorded =
-        UnscrambleText(settings_.sampleRecord(QStringLiteral("False")), SampleListKey, [this] { platform_.pumpEvents(); });
-    if (!recorded.isEmpty()) {
-        for (const QString& path : recorded.split(u'|')) {
-            if (FileExists(path) && !IsListed(list, path))
-                list.append(path);
-        }
+    QStringList recorded = recordedPaths();
+    // A record none of whose files exists was made where the program used to be (it was moved,
+    // or installed elsewhere): the samples are those beside the program now.
+    if (!recorded.isEmpty() && std::none_of(recorded.cbegin(), recorded.cend(), FileExists)) {
+        record();
+        recorded = recordedPaths();
+    }
+    for (const QString& path : recorded) {
+        if (FileExists(path) && !IsListed(list, path))
+            list.append(path);
     }
     if (platform_.messageBox(owner, OpenFolderQuestion, ApplicationTitle(), MessageButtons::YesNo,
                              MessageIcon::None) == MessageAnswer::Yes)
         platform_.openFolder(folder() + NativeSeparator);
+}
+
+QStringList SampleFiles::recordedPaths() const
+{
+    // Never recorded and recorded empty both name no file.
+    const QString stored = settings_.sampleRecord(QString());
+    if (stored.isEmpty())
+        return {};
+    return UnscrambleText(stored, SampleListKey, [this] { platform_.pumpEvents(); }).split(u'|');
 }
 
 void SampleFiles::addToList(FileListModel& list, QWidget* owner)

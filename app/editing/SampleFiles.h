@@ -4,6 +4,7 @@
 // button appends the recorded files that still exist and are not listed yet.
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class AppSettings;
@@ -28,8 +29,9 @@ public:
     void record();
 
     // Appends every recorded sample that exists and is not listed yet, in the recorded order,
-    // then asks whether to open the Samples folder (also when nothing was added). A failure ends
-    // it where it is; the entries appended so far stay.
+    // then asks whether to open the Samples folder (also when nothing was added). When the record
+    // names files of which none exists any more, the Samples folder is recorded afresh first. A
+    // failure ends it where it is; the entries appended so far stay.
     void load(FileListModel& list, QWidget* owner);
 
     // "Load Sample/Example Files": load(), with a failure reported and the rest left undone.
@@ -38,6 +40,9 @@ public:
     void addToList(FileListModel& list, QWidget* owner);
 
 private:
+    // The paths of the stored record; none when nothing (or an empty list) was recorded.
+    QStringList recordedPaths() const;
+
     Platform& platform_;
     AppSettings& settings_;
     FolderScanner& scanner_;

@@ -1,5 +1,6 @@
 // Recording the Samples folder and loading it through the "Load Sample/Example Files" button:
-// added once, deleted samples skipped, exact-case duplicate test, the question every time.
+// added once, deleted samples skipped, a record made where the program used to be renewed,
+// exact-case duplicate test, the question every time.
 #include "editing/SampleFiles.h"
 #include "input/FileListModel.h"
 #include "platform/ApplicationIdentity.h"
@@ -88,6 +89,29 @@ TEST_F(Samples, DeletedSamplesAreSkippedAndLaterFilesAreNeverOffered)
     sample("late.psd");
     load();
     EXPECT_EQ(list().paths(), (QStringList{order[0], order[2]}));
+}
+
+TEST_F(Samples, ARecordMadeWhereTheProgramUsedToBeIsRecordedAfreshFromItsSamplesFolder)
+{
+    // Recorded by an earlier copy of the program in a folder that is gone now.
+    const QStringList elsewhere{tree.at("old-place/Samples/a.psd"), tree.at("old-place/Samples/b.psd")};
+    WriteSetting(SettingsKey::SampleRecord, ScrambleText(elsewhere.join('|'), SampleListKey));
+
+    // Nothing beside the program either: nothing is added, the record is renewed as empty (so
+    // that the next start records again) and the question still comes.
+    load();
+    EXPECT_EQ(list().count(), 0);
+    EXPECT_EQ(ReadSetting(SettingsKey::SampleRecord, QString("<missing>")), "");
+    EXPECT_EQ(desktop.messageTexts(), QStringList{Question});
+
+    WriteSetting(SettingsKey::SampleRecord, ScrambleText(elsewhere.join('|'), SampleListKey));
+    const QStringList here{sample("a.psd"), sample("b.psd")};
+    load();
+    QStringList added = list().paths();
+    added.sort();
+    EXPECT_EQ(added, here);
+    EXPECT_EQ(recorded(), list().paths()) << "the new record is stored, in the order loaded";
+    EXPECT_EQ(desktop.messageTexts(), (QStringList{Question, Question}));
 }
 
 TEST_F(Samples, ListedPathCountsOnlyWhenItMatchesExactlyWithCase)
