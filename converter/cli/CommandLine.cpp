@@ -1,5 +1,9 @@
 #include "cli/CommandLine.h"
 
+#include "convert/ConvertDocument.h"
+
+#include <string>
+
 namespace cli {
 namespace {
 
@@ -56,7 +60,10 @@ std::string helpText() {
            "Converts a Photoshop document (.psd or .psb) into a one-page PDF that shows its\n"
            "flattened image with its colour mode, bit depth, resolution and ICC profile.\n"
            "A document saved without a flattened image has its layers painted instead;\n"
-           "layers that cannot be painted are left out and named in a warning.\n\n"
+           "layers that cannot be painted are left out and named in a warning. Layers are\n"
+           "painted in bands of rows within " + std::to_string(convert::kLayerMemoryBudgetMiB) +
+           " MiB of memory, whatever the size of the\n"
+           "document; one that would need more is refused with a message saying so.\n\n"
            "  -out pdf     the output format (PDF is the only one)\n"
            "  -o OUTPUT    the PDF to write; an existing file is replaced only on success.\n"
            "               A symbolic link is followed: its target gets the PDF.\n"

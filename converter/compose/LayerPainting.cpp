@@ -1,6 +1,5 @@
 #include "compose/LayerPainting.h"
 
-#include "common/BandRows.h"
 #include "common/DisplayCurve.h"
 #include "compose/BlendRanges.h"
 
@@ -32,11 +31,6 @@ int paintedChannels(const psd::Header& h) {
     }
 }
 
-uint32_t paintBandRows(const psd::Header& h, int channels) {
-    const uint64_t rowBytes = uint64_t(h.width) * uint64_t(channels + 1) * sizeof(float);
-    return common::bandRows(rowBytes, h.height, common::kPaintBandBytes);
-}
-
 PaintedImage paintLayers(const common::ByteSource& source, const psd::Document& doc) {
     BandPainter painter(source, doc, doc.header.height);
     PaintedImage out;
@@ -61,12 +55,14 @@ std::vector<std::vector<uint16_t>> storedPlanes(const Canvas& image, int depth) 
     return planes;
 }
 
-BandPainter::BandPainter(const common::ByteSource& source, const psd::Document& doc, uint32_t bandRows)
+BandPainter::BandPainter(const common::ByteSource& source, const psd::Document& doc, uint32_t bandRows,
+                         uint64_t budget)
     : channels_(paintedChannels(doc.header)),
-      bandRows_(bandRows ? std::min(bandRows, doc.header.height) : paintBandRows(doc.header, channels_)),
       page_{0, 0, int32_t(doc.header.height), int32_t(doc.header.width)},
       tree_(buildLayerTree(source, doc.layers.records, channels_)),
-      compositor_(source, doc.header, channels_) {}
+      compositor_(source, doc.header, channels_) {
+    bandRows_ = planPainting(source, doc, tree_, channels_, bandRows, budget).bandRows;
+}
 
 bool BandPainter::opaqueByStructure() const {
     for (const LayerNode& node : tree_.top) {

@@ -6,6 +6,7 @@
 #include "compose/Canvas.h"
 #include "compose/Compositor.h"
 #include "compose/LayerTree.h"
+#include "compose/PaintBudget.h"
 #include "psd/PsdDocument.h"
 
 #include <cstdint>
@@ -18,15 +19,15 @@ namespace compose {
 // Colour channels the painter uses for the document's mode: 1, 3 or 4; 0 when not painted.
 int paintedChannels(const psd::Header& header);
 
-// Rows painted at a time for a document of this width and colour channel count.
-uint32_t paintBandRows(const psd::Header& header, int channels);
-
 // Paints a document's page in bands of rows, top to bottom. Bands may be painted in any order
 // and any height, but each band costs least right after the one above it.
 class BandPainter {
 public:
-    // `doc` and `source` must outlive the painter. `bandRows` 0 picks paintBandRows().
-    BandPainter(const common::ByteSource& source, const psd::Document& doc, uint32_t bandRows = 0);
+    // `doc` and `source` must outlive the painter. `bandRows` 0 picks the usual band; either
+    // is lowered as far as `budget` requires. Throws common::FormatError, saying so, for a
+    // document whose layers cannot be painted within `budget` bytes.
+    BandPainter(const common::ByteSource& source, const psd::Document& doc, uint32_t bandRows = 0,
+                uint64_t budget = kPaintBudgetBytes);
 
     uint32_t bandRows() const { return bandRows_; }
     int channels() const { return channels_; }
@@ -57,7 +58,7 @@ PaintedImage paintLayers(const common::ByteSource& source, const psd::Document& 
 
 // Paints the page band by band, top to bottom, handing each band to `band` (its rect says
 // which rows it holds); memory stays bounded by the band size and the decoded layer channels.
-// `bandRows` 0 picks paintBandRows(). Returns the warnings, one line each.
+// `bandRows` 0 picks the usual band. Returns the warnings, one line each.
 std::vector<std::string> paintLayerBands(const common::ByteSource& source, const psd::Document& doc,
                                          const std::function<void(const Canvas&)>& band,
                                          uint32_t bandRows = 0);

@@ -1,6 +1,5 @@
 #include "compose/LayerPixels.h"
 
-#include "common/Reader.h"
 #include "compose/Parallel.h"
 #include "psd/LayerChannel.h"
 
@@ -11,21 +10,6 @@
 namespace compose {
 
 namespace {
-
-std::vector<uint8_t> decodeChannel(const common::ByteSource& source, const psd::Header& h,
-                                   const ChannelRegion& c, const Rect& stored) {
-    psd::ChannelGeometry g;
-    g.width = uint32_t(stored.width());
-    g.height = uint32_t(stored.height());
-    g.depth = h.depth;
-    g.isPsb = h.isPsb;
-    // One read of the compressed bytes: channels decode on several threads, and reading a
-    // file row by row from all of them at once would take turns on the file.
-    std::vector<uint8_t> packed(c.length);
-    source.readAt(c.offset, packed.data(), packed.size());
-    const common::MemorySource memory(packed.data(), packed.size());
-    return psd::decodeLayerChannel(common::Reader(memory), g);
-}
 
 const float* eightBitScale() {
     static const auto table = [] {
@@ -70,9 +54,9 @@ void scaleInto(const std::vector<uint8_t>& data, int depth, const Rect& stored, 
 }  // namespace
 
 // The common case in one pass: every colour channel of an 8-bit layer, written interleaved.
-void LayerPixels::interleave8(const std::vector<const Decoded*>& colour, const Rect& stored, const Rect& area,
-                              float* out) {
+void LayerPixels::interleave8(const std::vector<const Decoded*>& colour, const Rect& area, float* out) {
     const float* scale = eightBitScale();
+    const Rect& stored = colour[0]->rows;
     const size_t n = colour.size(), sw = size_t(stored.width()), aw = size_t(area.width());
     const Rect overlap = intersect(stored, area);
     const size_t w = size_t(overlap.width());
@@ -96,25 +80,42 @@ void LayerPixels::interleave8(const std::vector<const Decoded*>& colour, const R
     }
 }
 
-const LayerPixels::Decoded* LayerPixels::find(const ChannelRegion* c) const {
-    const auto it = decoded_.find(c);
-    return it == decoded_.end() ? nullptr : &it->second;
+psd::ChannelRows& LayerPixels::rowsOf(const ChannelRegion& c, const Rect& stored) {
+    auto it = streams_.find(&c);
+    if (it == streams_.end()) {
+        const psd::ChannelGeometry g{uint32_t(stored.width()), uint32_t(stored.height()), header_.depth, header_.isPsb};
+        it = streams_.emplace(&c, Stream{psd::ChannelRows(source_, c, g), stored}).first;
+    }
+    return it->second.rows;
 }
 
-void LayerPixels::decode(const std::vector<std::pair<const ChannelRegion*, Rect>>& wanted) {
-    std::vector<std::pair<const ChannelRegion*, Rect>> missing;
-    for (const auto& w : wanted)
-        if (w.first && !find(w.first)) missing.push_back(w);
-    std::vector<std::vector<uint8_t>> samples(missing.size());
-    parallelFor(missing.size(), 1, [&](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i) samples[i] = decodeChannel(source_, header_, *missing[i].first, missing[i].second);
+std::vector<LayerPixels::Decoded> LayerPixels::decode(const std::vector<std::pair<const ChannelRegion*, Rect>>& wanted,
+                                                      int32_t top, int32_t bottom) {
+    std::vector<Decoded> out(wanted.size());
+    std::vector<psd::ChannelRows*> rows(wanted.size(), nullptr);
+    // The decoders are made here, on this thread; only the decoding runs on several.
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        const auto& [c, stored] = wanted[i];
+        const Rect band = intersect(stored, Rect{top, stored.left, bottom, stored.right});
+        if (!c || band.empty()) continue;
+        rows[i] = &rowsOf(*c, stored);
+        out[i].rows = band;
+    }
+    parallelFor(wanted.size(), 1, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            if (!rows[i]) continue;
+            const Rect& band = out[i].rows;
+            const psd::ChannelGeometry& g = rows[i]->geometry();
+            out[i].samples.resize(size_t(g.rowBytes() * uint64_t(band.height())));
+            rows[i]->read(uint32_t(band.top - wanted[i].second.top), uint32_t(band.height()), out[i].samples.data());
+        }
     });
-    for (size_t i = 0; i < missing.size(); ++i) decoded_[missing[i].first] = Decoded{missing[i].second, std::move(samples[i])};
+    return out;
 }
 
 void LayerPixels::releaseAbove(int32_t row) {
-    for (auto it = decoded_.begin(); it != decoded_.end();) {
-        if (it->second.stored.bottom <= row) it = decoded_.erase(it);
+    for (auto it = streams_.begin(); it != streams_.end();) {
+        if (it->second.stored.bottom <= row) it = streams_.erase(it);
         else ++it;
     }
 }
@@ -133,8 +134,8 @@ bool LayerPixels::applyMask(const LayerRecord& r, const MaskRecord& m, int16_t i
     const size_t n = size_t(area.width()) * size_t(area.height());
     std::vector<float> mask(n, m.defaultColor / 255.0f);
     if (!intersect(m.rect, area).empty()) {
-        decode({{c, m.rect}});
-        scaleInto(find(c)->samples, header_.depth, m.rect, area, mask.data(), 1);
+        const std::vector<Decoded> rows = decode({{c, m.rect}}, area.top, area.bottom);
+        scaleInto(rows[0].samples, header_.depth, rows[0].rows, area, mask.data(), 1);
     }
     const float density = float(m.density);
     if (coverage.empty()) coverage.assign(n, 1.0f);
@@ -157,17 +158,17 @@ Canvas LayerPixels::raster(const LayerRecord& r, const Rect& wantedArea, int cha
     std::vector<std::pair<const ChannelRegion*, Rect>> wanted;
     for (int ch = 0; ch < channels; ++ch) wanted.push_back({r.channel(int16_t(ch)), r.bounds});
     wanted.push_back({r.channel(-1), r.bounds});
-    decode(wanted);
+    const std::vector<Decoded> rows = decode(wanted, area.top, area.bottom);
     std::vector<const Decoded*> colour;
-    for (int ch = 0; ch < channels; ++ch) colour.push_back(find(wanted[size_t(ch)].first));
+    for (int ch = 0; ch < channels; ++ch) colour.push_back(wanted[size_t(ch)].first ? &rows[size_t(ch)] : nullptr);
     if (header_.depth == 8 && std::all_of(colour.begin(), colour.end(), [](const Decoded* d) { return d && !d->samples.empty(); })) {
-        interleave8(colour, r.bounds, area, c.color.data());
+        interleave8(colour, area, c.color.data());
     } else {
         for (int ch = 0; ch < channels; ++ch)
-            if (colour[size_t(ch)]) scaleInto(colour[size_t(ch)]->samples, header_.depth, r.bounds, area, c.color.data() + ch, size_t(channels));
+            if (colour[size_t(ch)]) scaleInto(colour[size_t(ch)]->samples, header_.depth, colour[size_t(ch)]->rows, area, c.color.data() + ch, size_t(channels));
     }
-    if (const Decoded* a = find(wanted.back().first)) {
-        scaleInto(a->samples, header_.depth, r.bounds, area, c.alpha.data(), 1);
+    if (wanted.back().first) {
+        scaleInto(rows.back().samples, header_.depth, rows.back().rows, area, c.alpha.data(), 1);
     } else {
         std::fill(c.alpha.begin(), c.alpha.end(), 1.0f);
     }

@@ -210,6 +210,7 @@ LayerTree buildLayerTree(const common::ByteSource& source, const std::vector<Lay
         const int type = sectionType(source, r, groupBlend);
         if (type == 3) {
             stack.emplace_back();
+            tree.depth = std::max(tree.depth, int(stack.size()) - 1);
             continue;
         }
         LayerNode node;

@@ -47,6 +47,8 @@ struct LayerTree {
     std::vector<LayerNode> top;  // bottom first
     // One line each, "layer "name": what was left out and why".
     std::vector<std::string> warnings;
+    // How deeply groups nest: 0 when there are none, 1 for groups at the top level only.
+    int depth = 0;
 };
 
 // `records` as the reader gives them, bottom first; they must outlive the tree. `channels` is

@@ -4,12 +4,16 @@
 // writer in bands.
 
 #include "common/ByteSource.h"
+#include "compose/PaintBudget.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace convert {
+
+// The memory layers are painted within, for the help text and messages.
+constexpr uint64_t kLayerMemoryBudgetMiB = compose::kPaintBudgetBytes >> 20;
 
 struct Options {
     std::string title;

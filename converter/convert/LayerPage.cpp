@@ -30,30 +30,49 @@ public:
     }
 
     void convert(const compose::Canvas& band, uint8_t* color, uint8_t* alpha) const {
-        const int n = channels_;
-        for (size_t p = 0; p < band.alpha.size(); ++p) {
-            for (int c = 0; c < n; ++c) {
-                const float v = band.color[p * n + c];
-                if (depth_ == 32) {
-                    put(color, p * n + c, common::linearToDisplay16(v));
-                    continue;
-                }
-                const float clamped = std::clamp(v, 0.0f, 1.0f);
-                // PDF's CMYK counts ink, Photoshop counts its absence.
-                put(color, p * n + c, quantize(invert_ ? 1.0f - clamped : clamped));
-            }
-            if (alpha) put(alpha, p, quantize(band.alpha[p]));
+        const size_t samples = band.color.size();
+        if (depth_ == 32) {
+            // Linear light to display values; 32-bit documents are RGB or gray, never inverted.
+            for (size_t i = 0; i < samples; ++i) put16(color, i, common::linearToDisplay16(band.color[i]));
+        } else if (bytes_ == 1) {
+            quantizeAll(band.color.data(), samples, invert_, color, [](uint8_t* p, size_t i, int32_t v) { p[i] = uint8_t(v); });
+        } else {
+            quantizeAll(band.color.data(), samples, invert_, color, put16);
         }
+        if (!alpha) return;
+        if (bytes_ == 1)
+            quantizeAll(band.alpha.data(), band.alpha.size(), false, alpha, [](uint8_t* p, size_t i, int32_t v) { p[i] = uint8_t(v); });
+        else
+            quantizeAll(band.alpha.data(), band.alpha.size(), false, alpha, put16);
     }
 
 private:
     uint32_t quantize(float v) const { return uint32_t(std::clamp(v, 0.0f, 1.0f) * max_ + 0.5f); }
-    void put(uint8_t* p, size_t i, uint32_t v) const {
-        if (bytes_ == 1) {
-            p[i] = uint8_t(v);
+    static void put16(uint8_t* p, size_t i, int32_t v) {
+        p[2 * i] = uint8_t(v >> 8);
+        p[2 * i + 1] = uint8_t(v);
+    }
+    // A plain loop per case, which the compiler turns into vector code: the page has as many
+    // samples as the document, and this runs for each. (Signed conversion: the values lie in
+    // 0.5..max + 0.5, and only signed float-to-integer conversion exists in vector form.)
+    template <typename Put>
+    void quantizeAll(const float* __restrict in, size_t count, bool invert, uint8_t* __restrict out, Put put) const {
+        const float max = max_;
+        // Written as selections rather than std::clamp so that the loop has no branches
+        // (a NaN comes out as 0).
+        if (invert) {
+            // PDF's CMYK counts ink, Photoshop counts its absence.
+            for (size_t i = 0; i < count; ++i) {
+                float v = in[i] > 0.0f ? in[i] : 0.0f;
+                v = v < 1.0f ? v : 1.0f;
+                put(out, i, int32_t((1.0f - v) * max + 0.5f));
+            }
         } else {
-            p[2 * i] = uint8_t(v >> 8);
-            p[2 * i + 1] = uint8_t(v);
+            for (size_t i = 0; i < count; ++i) {
+                float v = in[i] > 0.0f ? in[i] : 0.0f;
+                v = v < 1.0f ? v : 1.0f;
+                put(out, i, int32_t(v * max + 0.5f));
+            }
         }
     }
 

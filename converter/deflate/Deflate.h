@@ -26,6 +26,34 @@ std::vector<uint8_t> zlibCompress(const uint8_t* data, size_t size, int level);
 // end of the stream are ignored.
 bool zlibDecompress(const uint8_t* data, size_t size, uint8_t* out, size_t expectedSize);
 
+// Inflates one zlib stream a piece at a time, for data far larger than the part wanted at once
+// (a layer channel painted band by band). ISA-L inflates as it goes, in a fixed working set;
+// libdeflate cannot, so that backend inflates the whole stream on the first read and hands it
+// out from memory.
+class ZlibInflater {
+public:
+    // Called for the compressed bytes, in order: fills up to `capacity` bytes and returns how
+    // many; 0 when there are no more.
+    using Input = std::function<size_t(uint8_t* buffer, size_t capacity)>;
+    // `totalSize` is the length of the whole inflated stream.
+    ZlibInflater(Input input, uint64_t totalSize);
+    ~ZlibInflater();
+    ZlibInflater(const ZlibInflater&) = delete;
+    ZlibInflater& operator=(const ZlibInflater&) = delete;
+
+    // Writes the next `size` bytes of the inflated stream to `out` (null: skips them). Returns
+    // false when the stream is malformed or ends before them; the read that reaches
+    // `totalSize` also checks that the stream ends there, with a good checksum.
+    bool read(uint8_t* out, size_t size);
+
+    // Memory an inflater of a `totalSize` stream holds while it is in use.
+    static uint64_t workingBytes(uint64_t totalSize);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
 // The level that compresses predicted image rows of `bitsPerSample` fastest with this backend.
 int fastestLevelForImages(int bitsPerSample);
 

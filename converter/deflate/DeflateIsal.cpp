@@ -356,6 +356,90 @@ bool zlibDecompress(const uint8_t* data, size_t size, uint8_t* out, size_t expec
     return outLeft == 0 && state.avail_out == 0;
 }
 
+struct ZlibInflater::Impl {
+    static constexpr size_t kInputBytes = size_t(64) << 10;
+    Input input;
+    uint64_t total = 0;
+    uint64_t produced = 0;
+    bool inputEnded = false;
+    bool failed = false;
+    inflate_state state;
+    uint8_t buffer[kInputBytes];
+
+    bool refill() {
+        if (state.avail_in != 0 || inputEnded) return true;
+        const size_t n = input(buffer, kInputBytes);
+        if (n == 0) inputEnded = true;
+        state.next_in = buffer;
+        state.avail_in = uint32_t(n);
+        return true;
+    }
+
+    // Inflates into [out, out + size); false on a damaged or short stream.
+    bool inflateInto(uint8_t* out, size_t size) {
+        state.next_out = out;
+        state.avail_out = uint32_t(size);
+        while (state.avail_out > 0) {
+            refill();
+            const uint32_t inBefore = state.avail_in, outBefore = state.avail_out;
+            if (isal_inflate(&state) < 0) return false;
+            if (state.block_state == ISAL_BLOCK_FINISH) return state.avail_out == 0;
+            const bool progressed = state.avail_in != inBefore || state.avail_out != outBefore;
+            if (!progressed && inputEnded) return false;  // truncated
+            if (!progressed && state.avail_in != 0) return false;
+        }
+        return true;
+    }
+
+    // After the last expected byte: the stream must end here, its checksum good.
+    bool finish() {
+        uint8_t spare[64];
+        while (state.block_state != ISAL_BLOCK_FINISH) {
+            refill();
+            state.next_out = spare;
+            state.avail_out = sizeof spare;
+            const uint32_t inBefore = state.avail_in;
+            if (isal_inflate(&state) < 0) return false;
+            if (state.avail_out != sizeof spare) return false;  // longer than expected
+            if (state.block_state == ISAL_BLOCK_FINISH) break;
+            if (state.avail_in == inBefore && inputEnded) return false;
+        }
+        return true;
+    }
+};
+
+ZlibInflater::ZlibInflater(Input input, uint64_t totalSize) : impl_(std::make_unique<Impl>()) {
+    impl_->input = std::move(input);
+    impl_->total = totalSize;
+    isal_inflate_init(&impl_->state);
+    impl_->state.crc_flag = ISAL_ZLIB;
+    impl_->state.avail_in = 0;
+}
+
+ZlibInflater::~ZlibInflater() = default;
+
+bool ZlibInflater::read(uint8_t* out, size_t size) {
+    Impl& d = *impl_;
+    if (d.failed || size > d.total - d.produced) return false;
+    uint8_t scratch[4096];
+    for (size_t done = 0; done < size;) {
+        const size_t piece = out ? std::min(size - done, kMaxPiece) : std::min(size - done, sizeof scratch);
+        if (!d.inflateInto(out ? out + done : scratch, piece)) {
+            d.failed = true;
+            return false;
+        }
+        done += piece;
+    }
+    d.produced += size;
+    if (d.produced == d.total && !d.finish()) {
+        d.failed = true;
+        return false;
+    }
+    return true;
+}
+
+uint64_t ZlibInflater::workingBytes(uint64_t) { return sizeof(Impl); }
+
 const char* backendName() { return "ISA-L"; }
 
 uint32_t adler32(uint32_t adler, const uint8_t* data, size_t size) {

@@ -5,6 +5,7 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -102,6 +103,46 @@ bool zlibDecompress(const uint8_t* data, size_t size, uint8_t* out, size_t expec
     return libdeflate_zlib_decompress(decompressor.get(), data, size, out, expectedSize,
                                       nullptr) == LIBDEFLATE_SUCCESS;
 }
+
+struct ZlibInflater::Impl {
+    Input input;
+    uint64_t total = 0;
+    uint64_t produced = 0;
+    bool inflated = false;
+    bool failed = false;
+    std::vector<uint8_t> data;
+};
+
+ZlibInflater::ZlibInflater(Input input, uint64_t totalSize) : impl_(std::make_unique<Impl>()) {
+    impl_->input = std::move(input);
+    impl_->total = totalSize;
+}
+
+ZlibInflater::~ZlibInflater() = default;
+
+bool ZlibInflater::read(uint8_t* out, size_t size) {
+    Impl& d = *impl_;
+    if (d.failed || size > d.total - d.produced) return false;
+    if (!d.inflated) {
+        // The whole stream at once: libdeflate has no way to stop part way.
+        std::vector<uint8_t> packed;
+        uint8_t piece[size_t(64) << 10];
+        while (const size_t n = d.input(piece, sizeof piece)) packed.insert(packed.end(), piece, piece + n);
+        d.data.resize(size_t(d.total));
+        d.inflated = true;
+        if (!zlibDecompress(packed.data(), packed.size(), d.data.data(), d.data.size())) {
+            d.failed = true;
+            d.data = {};
+            return false;
+        }
+    }
+    if (out) std::memcpy(out, d.data.data() + d.produced, size);
+    d.produced += size;
+    if (d.produced == d.total) d.data = {};
+    return true;
+}
+
+uint64_t ZlibInflater::workingBytes(uint64_t totalSize) { return sizeof(Impl) + totalSize; }
 
 const char* backendName() { return "libdeflate"; }
 

@@ -1,6 +1,7 @@
 // The page painted from the layers, as psdconvert writes it: the samples in the PDF's form
 // (CMYK as ink, 16-bit big-endian) and a soft mask exactly when some pixel is not opaque,
-// whether the layers show that by themselves or only once painted.
+// whether the layers show that by themselves or only once painted; and a page far larger
+// than memory, painted in bands.
 
 #include "LayeredPsd.h"
 #include "PdfInspector.h"
@@ -11,8 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace composetest;
@@ -106,5 +113,58 @@ TEST_P(LayerPage, SamplesAndSoftMaskAreThePaintedPage) {
 
 INSTANTIATE_TEST_SUITE_P(Pages, LayerPage, ::testing::ValuesIn(cases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The document that once took 78 s and 14 GB: a PSB declaring 60000 x 60000 pixels, one
+// 10 x 10 layer, no flattened image. psdconvert runs in a child whose address space is capped
+// far below one plane of the page, so the page can only have been painted and written in bands.
+TEST(LayerPageMemory, AHugeCanvasWithOneSmallLayerConvertsInAFixedAddressSpace) {
+    psdtest::PsdBuilder b;
+    b.version = 2;
+    b.width = b.height = 60000;
+    b.resources.push_back(psdtest::versionInfoResource(false));
+    psdtest::TestLayer layer{0, 0, 10, 10, {}};
+    for (int16_t c = 0; c < 3; ++c)
+        layer.channels.push_back({c, psdtest::encodeLayerChannel(1, Bytes(100, uint8_t(60 * c)), 10, 10, 8, true)});
+    b.layerSection = psdtest::layerSection(psdtest::layerInfo({layer}, false, true), true);
+    const Bytes file = b.build();
+    ASSERT_LT(file.size(), 1000u);
+
+    const fs::path dir = fs::temp_directory_path() / ("huge-canvas-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path input = dir / "huge.psb", output = dir / "huge.pdf", errors = dir / "stderr.txt";
+    std::ofstream(input, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+
+    constexpr rlim_t kAddressSpace = rlim_t(512) << 20;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit cap{kAddressSpace, kAddressSpace};
+        ::setrlimit(RLIMIT_AS, &cap);
+        // Fewer malloc arenas: each reserves address space whether it is used or not.
+        ::setenv("MALLOC_ARENA_MAX", "2", 1);
+        if (std::FILE* f = std::freopen(errors.c_str(), "w", stderr); !f) ::_exit(126);
+        ::execl(PSDCONVERT_EXE, PSDCONVERT_EXE, "-out", "pdf", "-o", output.c_str(), input.c_str(), nullptr);
+        ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    std::ifstream err(errors);
+    const std::string message((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    ASSERT_EQ(WEXITSTATUS(status), 0) << message;
+    EXPECT_EQ(message, "");
+
+    const pdftest::PdfInspector inspector(output.string());
+    const std::string dict = inspector.objectBody(inspector.imageObject());
+    EXPECT_EQ(pdftest::PdfInspector::value(dict, "/Width"), "60000");
+    EXPECT_EQ(pdftest::PdfInspector::value(dict, "/Height"), "60000");
+    EXPECT_NE(pdftest::PdfInspector::reference(dict, "/SMask"), 0) << "all but 100 pixels are transparent";
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
 
 }  // namespace

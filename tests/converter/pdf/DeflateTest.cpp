@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -203,6 +204,40 @@ TEST(Deflate, SinkErrorsReachTheCaller) {
         std::runtime_error);
 }
 
+// Inflates `stream` through ZlibInflater, fed `inputPiece` bytes at a time, asking for
+// `outputPiece` bytes at a time (every third piece skipped, not written); false when a read fails.
+bool inflateInPieces(const std::vector<uint8_t>& stream, size_t expected, std::vector<uint8_t>& out,
+                     size_t inputPiece = 1000, size_t outputPiece = 777) {
+    size_t at = 0;
+    deflate::ZlibInflater inflater(
+        [&](uint8_t* buffer, size_t capacity) {
+            const size_t n = std::min({capacity, inputPiece, stream.size() - at});
+            std::copy(stream.begin() + long(at), stream.begin() + long(at + n), buffer);
+            at += n;
+            return n;
+        },
+        expected);
+    out.assign(expected, 0);
+    for (size_t done = 0, piece = 0; done < expected; done += outputPiece, ++piece) {
+        const size_t n = std::min(outputPiece, expected - done);
+        if (!inflater.read(piece % 3 == 2 ? nullptr : out.data() + done, n)) return false;
+    }
+    return true;
+}
+
+TEST(Deflate, InflaterGivesTheStreamInPiecesAndSkipsWhatIsNotWanted) {
+    const std::vector<uint8_t> data = makeContent(Content::Gradient, 300000);
+    const std::vector<uint8_t> stream = deflate::zlibCompress(data.data(), data.size(), 1);
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(inflateInPieces(stream, data.size(), out));
+    for (size_t done = 0, piece = 0; done < data.size(); done += 777, ++piece) {
+        if (piece % 3 == 2) continue;
+        const size_t n = std::min<size_t>(777, data.size() - done);
+        ASSERT_TRUE(std::equal(out.begin() + long(done), out.begin() + long(done + n), data.begin() + long(done)))
+            << "piece " << piece;
+    }
+}
+
 struct BadStreamCase {
     const char* name;
     void (*spoil)(std::vector<uint8_t>& stream, size_t& expectedSize);
@@ -217,6 +252,9 @@ TEST_P(DeflateRejects, MalformedOrMismatchedStreams) {
     GetParam().spoil(stream, expected);
     std::vector<uint8_t> out(expected + 64);
     EXPECT_FALSE(deflate::zlibDecompress(stream.data(), stream.size(), out.data(), expected));
+    // Inflated in pieces, the damage shows by the last piece at the latest. (An inflater of
+    // nothing reads nothing.)
+    if (expected > 0) EXPECT_FALSE(inflateInPieces(stream, expected, out));
 }
 
 INSTANTIATE_TEST_SUITE_P(

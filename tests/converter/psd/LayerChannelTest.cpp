@@ -30,14 +30,28 @@ std::vector<uint8_t> decode(const Bytes& data, uint32_t w, uint32_t h, int depth
     return psd::decodeLayerChannel(common::Reader(source), psd::ChannelGeometry{w, h, uint16_t(depth), psb});
 }
 
+// The rows of a channel read band by band in the order given: {first row, row count}.
+Bytes readBands(const Bytes& data, const psd::ChannelGeometry& g, const std::vector<std::pair<uint32_t, uint32_t>>& bands) {
+    const common::MemorySource source(data.data(), data.size());
+    psd::ChannelRows rows(source, psd::ChannelRegion{0, 0, data.size()}, g);
+    Bytes page(g.rowBytes() * g.height);
+    for (const auto& [first, count] : bands) rows.read(first, count, page.data() + first * g.rowBytes());
+    return page;
+}
+
 class LayerChannelRoundTrip : public ::testing::TestWithParam<ChannelCase> {};
 
-TEST_P(LayerChannelRoundTrip, DecodesToThePixels) {
+TEST_P(LayerChannelRoundTrip, DecodesToThePixelsWholeAndInBands) {
     const auto [compression, depth, psb] = GetParam();
     const uint32_t w = 13, h = 5;
     const Bytes pixels = pattern((size_t(w) * depth + 7) / 8 * h);
     const Bytes data = encodeLayerChannel(compression, pixels, w, h, depth, psb);
     EXPECT_EQ(decode(data, w, h, depth, psb), pixels);
+    const psd::ChannelGeometry g{w, h, uint16_t(depth), psb};
+    EXPECT_EQ(readBands(data, g, {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}), pixels) << "one row at a time";
+    EXPECT_EQ(readBands(data, g, {{0, 2}, {2, 3}}), pixels) << "two bands";
+    // Rows skipped, then rows above them: the channel starts over.
+    EXPECT_EQ(readBands(data, g, {{3, 2}, {0, 1}, {1, 2}}), pixels) << "out of order";
 }
 
 INSTANTIATE_TEST_SUITE_P(AllCompressions, LayerChannelRoundTrip,
@@ -69,6 +83,14 @@ TEST(LayerChannelDamage, RefusesBrokenData) {
     for (const auto& c : cases) {
         EXPECT_THROW(decode(c.data, w, h, 8, false), common::FormatError) << c.name;
     }
+    // Cut-off ZIP data gives its first rows and is refused at the band it runs out in.
+    const Bytes zip = encodeLayerChannel(0 + 2, pattern(64 * 64), 64, 64, 8, false);
+    const Bytes half = cut(zip, zip.size() / 2);
+    const common::MemorySource source(half.data(), half.size());
+    psd::ChannelRows rows(source, psd::ChannelRegion{0, 0, half.size()}, psd::ChannelGeometry{64, 64, 8, false});
+    Bytes band(64 * 8);
+    EXPECT_NO_THROW(rows.read(0, 8, band.data()));
+    EXPECT_THROW(rows.read(8, 56, Bytes(64 * 56).data()), common::FormatError);
 }
 
 TEST(LayerChannelDamage, HugeLayerWithTinyDataIsRefusedBeforeAllocating) {
