@@ -17,6 +17,16 @@
 
 #include <vector>
 
+namespace {
+QString MissingFolderMessage(const QString& folderText)
+{
+    // The folder is quoted as it was read, on a line of its own, so that a space before or after
+    // it shows. It is not trimmed: a folder name may begin or end with a space.
+    return QStringLiteral("Folder does not exist. Please select another folder.\n\"") + folderText +
+           QStringLiteral("\"");
+}
+}  // namespace
+
 BatchConversion::BatchConversion(Platform& platform, FileListModel& list, OutputOptions& options, BusyState& busy,
                                  ConverterSource& converters, FileOperations& files, int runnerRoundMilliseconds,
                                  QObject* parent)
@@ -151,7 +161,7 @@ void BatchConversion::start(QWidget* owner)
                                                   "folder:\" or \"Save results in folder of original file\"."));
         });
     } else if (folderMissing) {
-        trap.step(160, [&] { ShowPlainMessage(platform_, owner, QStringLiteral("Folder does not exist. Please select another folder.")); });
+        trap.step(160, [&] { ShowPlainMessage(platform_, owner, MissingFolderMessage(options_.folderText())); });
     } else {
         trap.step(162, [&] { ShowPlainMessage(platform_, owner, QStringLiteral("No files added.")); });
     }

@@ -1,6 +1,7 @@
 #include "platform/QtPlatform.h"
 
 #include "platform/AppError.h"
+#include "platform/DisplayText.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -28,7 +29,10 @@ MessageAnswer QtPlatform::messageBox(QWidget* owner, const QString& text, const 
 {
     QMessageBox box(owner);
     box.setWindowTitle(title);
-    box.setText(text);
+    // The program's texts are never markup: a file name such as "<b>.psd" is shown as it is, and
+    // the line breaks stay line breaks.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(WithLineFeeds(text));
     switch (icon) {
     case MessageIcon::None: box.setIcon(QMessageBox::NoIcon); break;
     case MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
@@ -50,7 +54,7 @@ QString QtPlatform::promptText(QWidget* owner, const QString& prompt, const QStr
 {
     bool accepted = false;
     const QString answer =
-        QInputDialog::getText(owner, title, prompt, QLineEdit::Normal, preset, &accepted);
+        QInputDialog::getText(owner, title, WithLineFeeds(prompt), QLineEdit::Normal, preset, &accepted);
     return accepted ? answer : QString();
 }
 

@@ -119,10 +119,45 @@ TEST_F(BatchRunFixture, PreChecksRefuseWithTheirMessagesAndLeaveNothingBusy)
     besideInputs();
     pressStart();
     EXPECT_EQ(desktop.messageTexts(),
-              (QStringList{"No files added.", "Folder does not exist. Please select another folder.", "Done."}));
+              (QStringList{"No files added.",
+                           "Folder does not exist. Please select another folder.\n\"" + tree.at("missing") + "\"",
+                           "Done."}));
     EXPECT_EQ(commands.size(), 1u);
     EXPECT_FALSE(running());
     EXPECT_FALSE(busy());
+}
+
+TEST_F(BatchRunFixture, AFolderBoxThatNamesNoFolderIsQuotedSoThatStraySpacesShow)
+{
+    // The box is used exactly as typed: a folder whose name ends in a space is a folder of its
+    // own, and the message shows which text named no folder.
+    tree.folder("out");
+    tree.folder("spaced ");
+    const QString designed = "Folder does not exist. Please select another folder.";
+    struct Case {
+        QString typed;
+        bool runs;
+    } cases[] = {
+        {tree.at("out") + " ", false},
+        {" " + tree.at("out"), false},
+        {tree.at("out") + "\t", false},
+        {tree.at("spaced"), false},
+        {QString(), false},
+        {tree.at("spaced "), true},
+        {tree.at("out") + "/", true},
+    };
+    list({document("a.psd")});
+    for (const Case& c : cases) {
+        desktop.messages.clear();
+        intoFolder(c.typed);
+        pressStart();
+        ASSERT_EQ(desktop.messages.size(), 1u) << c.typed.toStdString();
+        if (c.runs)
+            EXPECT_EQ(desktop.messages[0].text, "Done.") << c.typed.toStdString();
+        else
+            EXPECT_EQ(desktop.messages[0].text, designed + "\n\"" + c.typed + "\"") << c.typed.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo::exists(tree.at("spaced /a.pdf")));
 }
 
 TEST_F(BatchRunFixture, WithNeitherOptionSelectedTheRunDoesNotStart)
