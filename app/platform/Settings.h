@@ -2,7 +2,9 @@
 // The per-user store of the user's choices: text values under organisation and application
 // "Quarnell", section "Velloran". The program reads and writes it through AppSettings; these
 // primitives are what AppSettings (and tests that look at the stored texts) use. An absent key reads as the caller's default in text form; a stored empty text
-// reads as empty. Failures are thrown as AppError.
+// reads as empty. Failures are thrown as AppError. A settings file found damaged (bytes that are no
+// settings text) is moved aside as "<file>.damaged" and a fresh one takes its place; the call that
+// found it still does its work on the fresh file, then throws an AppError that says so.
 
 #include <QString>
 

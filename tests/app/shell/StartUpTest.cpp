@@ -11,11 +11,14 @@
 #include "support/ScriptedPlatform.h"
 #include "support/TempTree.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSettings>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
@@ -113,6 +116,38 @@ TEST_F(StartUpTest, StoredEmptyFolderStaysEmptyUnknownDesktopIsReportedAtLine136
     EXPECT_EQ(form.outputFolderEdit()->text(), "");
     ASSERT_EQ(desktop.messages.size(), 1u);
     EXPECT_TRUE(desktop.messages[0].text.contains("in Velloran2021/08/31.Form1.Form_Load at line 136"));
+}
+
+TEST_F(StartUpTest, ADamagedSettingsFileIsReportedOnceKeptBesideAndStartedAfresh)
+{
+    const QString store = QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quarnell", "Quarnell").fileName();
+    QFile::remove(store + ".damaged");
+    QByteArray damaged("[Velloran]\nText1=/from/the/damaged/file\nOption1=False\n");
+    for (int i = 0; i < 256; ++i)
+        damaged.append(static_cast<char>((i * 151) & 0xFF));
+    {
+        QDir().mkpath(QFileInfo(store).absolutePath());
+        QFile file(store);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(damaged);
+    }
+    const QString poster = tree.file("Samples/poster.psd", "8BPS");
+
+    const auto started = start();
+
+    ASSERT_EQ(desktop.messages.size(), 1u) << desktop.messageTexts().join("\n---\n").toStdString();
+    const QString report = desktop.messages[0].text;
+    EXPECT_TRUE(report.contains("damaged")) << report.toStdString();
+    EXPECT_TRUE(report.contains("\"" + store + ".damaged\"")) << report.toStdString();
+    EXPECT_FALSE(report.contains("Could not")) << report.toStdString();
+    QFile copy(store + ".damaged");
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), damaged);
+    // The choices start from their defaults, and the samples are recorded in the new file.
+    EXPECT_EQ(started->form.outputFolderEdit()->text(), "/home/user/Desktop/");
+    EXPECT_TRUE(started->form.saveToFolderOption()->isChecked());
+    EXPECT_EQ(UnscrambleText(ReadSetting(SettingsKey::SampleRecord, QString()), SampleListKey), poster);
+    QFile::remove(store + ".damaged");
 }
 
 TEST_F(StartUpTest, HandCursorFileBecomesTheMouseIcon)
