@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <optional>
+#include <vector>
 
 namespace {
 const QString ScanTag = QStringLiteral("in Corvasin2021/08/31.AddFolder.GetSubDirectories2016 ");
@@ -39,6 +40,7 @@ private:
 struct ScanState {
     FolderReader& reader;
     Platform& platform;
+    const NaturalNameOrder& nameOrder;
     ScanPump pump;
     QSet<FolderIdentity> walked;
 };
@@ -74,26 +76,47 @@ void ScanLevels(QStringList& folders, bool recurse, ScanState& state)
             // POSIX has no hidden-system folders to leave out (line 116); a seeded folder is
             // always searched, and counts as walked from here on.
             state.walked.insert(self);
+            // The sub-folders are taken in name order, not in the order the file system lists
+            // them, so that which of two links to one folder is followed never depends on it.
+            QStringList names;
+            std::vector<FolderIdentity> ids;
+            const auto takeInNameOrder = [&] {
+                for (const qsizetype at : state.nameOrder.order(names)) {
+                    const QString& name = names[at];
+                    line = 124;
+                    if (EncodedLength(name) > MaxNameLength())
+                        continue;
+                    line = 126;
+                    if (HasInvalidChars(name))  // "?" (line 128) is one of the invalid characters
+                        continue;
+                    line = 130;
+                    if (name == u"." || name == u"..")
+                        continue;
+                    line = 132;
+                    const FolderIdentity& id = ids[static_cast<size_t>(at)];
+                    if (state.walked.contains(id))
+                        continue;  // reached again through a link: following it could loop forever
+                    state.walked.insert(id);
+                    found.append(folder + name + separator);
+                }
+            };
             line = 118;
-            state.reader.forEachSubFolder(folder, [&](const QString& name, const FolderIdentity& id) {
-                line = 120;
-                state.pump.offer();
-                line = 124;
-                if (EncodedLength(name) > MaxNameLength())
-                    return;
-                line = 126;
-                if (HasInvalidChars(name))  // "?" (line 128) is one of the invalid characters
-                    return;
-                line = 130;
-                if (name == u"." || name == u"..")
-                    return;
-                line = 132;
-                if (state.walked.contains(id))
-                    return;  // reached again through a link: following it could loop forever
-                state.walked.insert(id);
-                found.append(folder + name + separator);
-                line = 118;
-            });
+            try {
+                state.reader.forEachSubFolder(folder, [&](const QString& name, const FolderIdentity& id) {
+                    line = 120;
+                    state.pump.offer();
+                    names.append(name);
+                    ids.push_back(id);
+                    line = 118;
+                });
+            } catch (...) {
+                // What the listing yielded before it failed is still taken.
+                const int failedAt = line;
+                takeInNameOrder();
+                line = failedAt;
+                throw;
+            }
+            takeInNameOrder();
         } catch (const AppError& failure) {
             if (failure.number() == ErrorNumber::PermissionDenied ||
                 failure.number() == ErrorNumber::PathNotFound) {
@@ -154,12 +177,13 @@ QStringList FolderScanner::listFiles(const QString& folder, const QString& patte
             throw;
         return {};
     }
+    nameOrder_.sort(names);
     return names;
 }
 
 void FolderScanner::addSubFolders(QStringList& folders, bool recurse)
 {
-    ScanState state{reader_, platform_, ScanPump(platform_, pumpIntervalMs_), {}};
+    ScanState state{reader_, platform_, nameOrder_, ScanPump(platform_, pumpIntervalMs_), {}};
     ScanLevels(folders, recurse, state);
 }
 
@@ -177,7 +201,7 @@ void FolderScanner::addFolderFiles(FileListModel& list, const QString& folder, c
     try {
         QStringList folders{folder + NativeSeparator};
         line = 116;
-        ScanState state{reader_, platform_, ScanPump(platform_, pumpIntervalMs_), {}};
+        ScanState state{reader_, platform_, nameOrder_, ScanPump(platform_, pumpIntervalMs_), {}};
         ScanLevels(folders, true, state);
 
         for (const QString& entry : std::as_const(folders)) {

@@ -9,6 +9,7 @@
 // The scan lets pending window events run while it goes (with a time budget, so that pumping
 // never dominates on a large tree), and appends to the list only after the whole tree is walked.
 
+#include "input/NaturalNameOrder.h"
 #include "platform/AppError.h"
 
 #include <QString>
@@ -45,8 +46,8 @@ public:
     FolderScanner(Platform& platform, FolderReader& reader, int pumpIntervalMs = DefaultPumpIntervalMs);
 
     // Extends `folders` (each ending in the separator) with all their sub-folders in level order:
-    // every folder one level down (grouped by parent, in the file system's order), then two levels
-    // down, and so on. Left out, with everything below them: names that fail HasInvalidChars, folders
+    // every folder one level down (grouped by parent, in the order of the parents, and within a
+    // parent in natural name order, as a file manager lists them), then two levels down, and so on. Left out, with everything below them: names that fail HasInvalidChars, folders
     // reached again through a link, and folders that cannot be listed because they may not be read
     // or have vanished (those are also removed from `folders`, silently). A folder whose path is
     // PATH_MAX long or longer stays but is not searched. With `recurse` false only one level is
@@ -54,7 +55,7 @@ public:
     void addSubFolders(QStringList& folders, bool recurse);
 
     // The names (not paths) of the files in `folder` (trailing separator optional) that match
-    // `pattern` and open as existing files, in the file system's order. Matching follows the usual
+    // `pattern` and open as existing files, in natural name order (as a file manager lists them). Matching follows the usual
     // file-name rules: "*" any run, "?" any one character, case ignored, "*.*" every name. Hidden
     // files are included; folders never are. An empty list when nothing matches or the folder
     // cannot be listed.
@@ -67,7 +68,7 @@ public:
     // Scans `folder` (no trailing separator, as the folder picker returns it) and appends to `list`
     // every file matching `pattern` whose name does not begin with "~", that opens as an existing
     // file and is not hidden, as NormalizePath(folder + separator + name), folder by folder in level
-    // order. A folder whose files cannot be listed (other than for lack of permission or because it
+    // order and within a folder in natural name order. A folder whose files cannot be listed (other than for lack of permission or because it
     // vanished, which only leaves it out) does not stop the others: every file found is appended,
     // then FolderScanError is thrown for the first such folder, with line 122. A failure while
     // appending throws FolderScanError with line 132.
@@ -77,6 +78,7 @@ private:
     Platform& platform_;
     FolderReader& reader_;
     int pumpIntervalMs_;
+    NaturalNameOrder nameOrder_;
 };
 
 // True when `name` holds a code point below 32, from 127 to 159, or "?". Never throws.
