@@ -5,12 +5,14 @@
 #include "platform/Platform.h"
 #include "shell/AppContext.h"
 #include "shell/Background.h"
+#include "shell/EnterPressesButton.h"
 #include "shell/FileListInteraction.h"
 #include "shell/FileListView.h"
 #include "shell/TextProgressBar.h"
 
 #include <QCloseEvent>
 #include <QMouseEvent>
+#include <QScreen>
 
 namespace {
 QFont DesignedFont(double points)
@@ -32,6 +34,7 @@ MainWindow::MainWindow(AppContext& app, QWidget* parent)
     applyDesignedLook();
     connectControls();
     connectWork();
+    EnterPressesButton::installOn(*this);
 }
 
 MainWindow::~MainWindow()
@@ -146,6 +149,23 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         pointerOver(qobject_cast<QPushButton*>(watched) != nullptr);
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    // Placed before it is first mapped, so it never shows elsewhere first: without a window
+    // manager a window stands where it is put, at the screen's top-left corner unless moved. The
+    // window with its frame (as far as the frame is known yet) is centred on the free part of the
+    // screen, so that panels do not cover it.
+    if (!placed_ && !event->spontaneous()) {
+        placed_ = true;
+        if (const QScreen* shownOn = screen()) {
+            QRect placed = frameGeometry();
+            placed.moveCenter(shownOn->availableGeometry().center());
+            move(placed.topLeft());
+        }
+    }
+    QWidget::showEvent(event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -52,6 +52,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The window first shows in the middle of its screen.
+    void showEvent(QShowEvent* event) override;
     // Closing the window ends the program at once, also in the middle of a run.
     void closeEvent(QCloseEvent* event) override;
 
@@ -68,4 +70,5 @@ private:
     bool overButton_ = false;
     QCursor handCursor_;
     bool hasHandCursor_ = false;
+    bool placed_ = false;
 };

@@ -18,6 +18,13 @@ def first_run_scenario(args):
         samples_folder, samples = samples_beside(args.program)
         companions = Path(args.program).resolve().parent
 
+        # No window manager places the window here: it opens in the middle of the screen itself.
+        screen_width, screen_height = map(int, session.x.run("xdotool", "getdisplaygeometry").split())
+        x, y, width, height = session.x.geometry(session.window)
+        expect(abs(2 * x + width - screen_width) <= 2 and abs(2 * y + height - screen_height) <= 2,
+               f"the window opened at {x},{y} ({width}x{height}), not in the middle of the "
+               f"{screen_width}x{screen_height} screen")
+
         # The hand shows over the buttons: the program found HAND-M.CUR beside itself.
         session.point_at(session.layout.name_of("Start Converting"))
         check_pointer_is(session, companions / "HAND-M.CUR", "over a button")
