@@ -8,6 +8,7 @@
 #include "shell/EnterPressesButton.h"
 #include "shell/FileListInteraction.h"
 #include "shell/FileListView.h"
+#include "shell/OutputFolderDrops.h"
 #include "shell/TextProgressBar.h"
 
 #include <QCloseEvent>
@@ -107,6 +108,7 @@ void MainWindow::connectControls()
     connect(outputFolderEdit(), &QLineEdit::textChanged, &options, &OutputOptions::setFolderText);
     connect(&options, &OutputOptions::folderChosen, outputFolderEdit(), &QLineEdit::setText);
     connect(browseButton(), &QPushButton::clicked, this, [this, &options] { options.browseForFolder(this); });
+    new OutputFolderDrops(*outputFolderEdit());
 
     connect(loadSamplesButton(), &QPushButton::clicked, this,
             [this] { app_.samples().addToList(app_.fileList(), this); });

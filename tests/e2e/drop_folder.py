@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A folder dropped onto the list from another program: a real XDND drag from a second X client
 (a stand-in for a file manager), onto the list, then "Save results in folder of original file"
-and a run. Every document below the folder, subfolders too, gets its PDF beside it."""
+and a run. Every document below the folder, subfolders too, gets its PDF beside it. A folder
+dropped onto the results-folder box names that folder there, not its file:// address."""
 
 import shutil
 import subprocess
@@ -90,6 +91,25 @@ def drop_folder(args):
 
         source_env = session.x.env()
         source_env["XDG_RUNTIME_DIR"] = str(session.workdir / "runtime")
+
+        # The results-folder box takes a dropped folder as its folder.
+        results = folder / "older work"
+        source = subprocess.Popen([args.drag_source, str(results)], env=source_env,
+                                  stdout=subprocess.PIPE, text=True)
+        reports = SourceReports(source.stdout)
+        try:
+            window = session.x.wait_for(lambda: session.x.windows_named(SOURCE_TITLE),
+                                        "the drag source's window")[0]
+            session.x.wait_caught_up(window, "the drag source to handle its first events")
+            outcome = drag(session, window, "outputFolderEdit", reports)
+            expect(outcome in TAKEN, f"the folder box did not take the drop (the source reports {outcome})")
+            session.x.wait_caught_up(session.window, "the program to finish with the drop")
+            expect(not session.open_boxes(), "the drop on the folder box was answered with a message box")
+        finally:
+            source.kill()
+            source.wait(timeout=10)
+        session.x.wait_for(lambda: not session.x.windows_named(SOURCE_TITLE), "the first drag source to go")
+
         source = subprocess.Popen([args.drag_source, str(folder)], env=source_env,
                                   stdout=subprocess.PIPE, text=True)
         reports = SourceReports(source.stdout)
@@ -116,6 +136,7 @@ def drop_folder(args):
 
         check_pdfs_beside(documents)
         check_saved_setting(session, "Option2", "True")
+        check_saved_setting(session, "Text1", f"{results}/")
         print(f"{len(documents)} dropped documents converted beside themselves")
 
     return run_pass(args, scenario)

@@ -1,5 +1,5 @@
-// Habits of the desktop the window keeps: Enter presses the focused button, and the window first
-// opens in the middle of its screen.
+// Habits of the desktop the window keeps: Enter presses the focused button, the window first
+// opens in the middle of its screen, and a folder dropped on the results-folder box names it.
 #include "platform/Settings.h"
 #include "shell/AppContext.h"
 #include "shell/FileListView.h"
@@ -11,11 +11,13 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -109,5 +111,54 @@ TEST_F(WindowHabits, TheWindowFirstOpensInTheMiddleOfItsScreenAndStaysWhereTheUs
     form.hide();
     form.show();
     EXPECT_EQ(form.pos(), free.topLeft() + QPoint(5, 7));
+}
+// Drags `data` over `box` and drops it there, as a file manager's drag arrives; returns whether
+// the box accepted the drag and the drop.
+std::pair<bool, bool> DragAndDrop(QWidget* box, const QMimeData& data)
+{
+    const QPointF middle = QRectF(box->rect()).center();
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QDragEnterEvent enter(middle.toPoint(), offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box, &enter);
+    const bool entered = enter.isAccepted();
+    EXPECT_NE(enter.dropAction(), Qt::MoveAction) << "a source told of a move would delete what it dragged";
+    QDropEvent drop(middle, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box, &drop);
+    EXPECT_NE(drop.dropAction(), Qt::MoveAction);
+    return {entered, drop.isAccepted()};
+}
+
+TEST_F(WindowHabits, AFolderOrFileDroppedOnTheResultsFolderBoxNamesItsFolderAndNothingElseIsTaken)
+{
+    tree.file("work/poster.psd");
+    MainWindow form(app);
+    form.show();
+    QLineEdit* box = form.outputFolderEdit();
+    box->setText("/before/");
+
+    QMimeData text;
+    text.setText(tree.at("work"));
+    EXPECT_EQ(DragAndDrop(box, text), std::make_pair(false, false));
+    QMimeData web;
+    web.setUrls({QUrl("https://example.com/work/")});
+    EXPECT_EQ(DragAndDrop(box, web), std::make_pair(false, false));
+    QMimeData two;
+    two.setUrls({QUrl::fromLocalFile(tree.at("work")), QUrl::fromLocalFile(tree.at("work/poster.psd"))});
+    EXPECT_EQ(DragAndDrop(box, two), std::make_pair(false, false));
+    EXPECT_EQ(box->text(), "/before/");
+    EXPECT_EQ(ReadSetting(SettingsKey::OutputFolder, "?"), "/before/");
+
+    QMimeData folder;
+    folder.setUrls({QUrl::fromLocalFile(tree.at("work"))});
+    EXPECT_EQ(DragAndDrop(box, folder), std::make_pair(true, true));
+    EXPECT_EQ(box->text(), tree.at("work") + "/");
+    EXPECT_EQ(ReadSetting(SettingsKey::OutputFolder, "?"), tree.at("work") + "/");
+
+    box->setText("/before/");
+    QMimeData file;
+    file.setUrls({QUrl::fromLocalFile(tree.at("work/poster.psd"))});
+    EXPECT_EQ(DragAndDrop(box, file), std::make_pair(true, true));
+    EXPECT_EQ(box->text(), tree.at("work") + "/");
+    EXPECT_EQ(ReadSetting(SettingsKey::OutputFolder, "?"), tree.at("work") + "/");
 }
 }  // namespace
