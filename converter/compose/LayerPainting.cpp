@@ -64,6 +64,27 @@ BandPainter::BandPainter(const common::ByteSource& source, const psd::Document& 
     bandRows_ = planPainting(source, doc, tree_, channels_, bandRows, budget).bandRows;
 }
 
+namespace {
+
+bool paintsIn(const LayerNode& node, const Rect& rows) {
+    if (!node.visible) return false;
+    switch (node.kind) {
+    case LayerKind::Pixels: return !intersect(node.record->bounds, rows).empty();
+    case LayerKind::Group:
+        return std::any_of(node.children.begin(), node.children.end(),
+                           [&](const LayerNode& child) { return paintsIn(child, rows); });
+    default: return true;  // fills and adjustments reach every row; left-out layers are named as they are met
+    }
+}
+
+}  // namespace
+
+bool BandPainter::paintsIn(int32_t top, int32_t bottom) const {
+    const Rect rows = intersect(Rect{top, page_.left, bottom, page_.right}, page_);
+    return std::any_of(tree_.top.begin(), tree_.top.end(),
+                       [&](const LayerNode& node) { return compose::paintsIn(node, rows); });
+}
+
 bool BandPainter::opaqueByStructure() const {
     for (const LayerNode& node : tree_.top) {
         // Layers that paint nothing, and adjustments, which change colour only, leave the

@@ -33,6 +33,9 @@ public:
     int channels() const { return channels_; }
     // Rows [top, bottom) of the page.
     Canvas paint(int32_t top, int32_t bottom) { return compositor_.paintRows(tree_, top, bottom); }
+    // False when nothing paints in rows [top, bottom): the band is then blank (white, not
+    // covered) and need not be painted. True says only that something may paint there.
+    bool paintsIn(int32_t top, int32_t bottom) const;
     // True when the layers alone show that every pixel of the page is opaque: the lowest layer
     // that paints covers the whole page at full coverage (painting only ever adds coverage
     // above it). False says nothing either way.

@@ -19,7 +19,7 @@ std::vector<std::string> convertDocument(const common::ByteSource& source, const
     pdf::ImageSpec spec = plan.spec;
     spec.title = options.title;
     spec.producer = options.producer;
-    if (from == PageSource::PaintedLayers) return writeLayerPage(source, doc, plan, spec, outputPath);
+    if (from == PageSource::PaintedLayers) return writeLayerPage(source, doc, plan, spec, outputPath, options.bandRows);
 
     const CompositeRowSource rows(source, doc, plan);
     pdf::ImageWriter writer(outputPath, spec);

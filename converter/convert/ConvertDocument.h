@@ -18,7 +18,8 @@ constexpr uint64_t kLayerMemoryBudgetMiB = compose::kPaintBudgetBytes >> 20;
 struct Options {
     std::string title;
     std::string producer;
-    // Rows handed to the writer at a time; 0 picks a band of a few megabytes.
+    // Rows decoded (or painted) and handed to the writer at a time; 0 picks a band of a few
+    // megabytes. Painted bands may be lower, to stay within the memory budget.
     uint32_t bandRows = 0;
 };
 

@@ -87,30 +87,44 @@ private:
 // Whether the page needs its transparency: the PDF states whether it has a soft mask before
 // its first row. Most layered documents show it by their lowest layer; otherwise the page is
 // painted until its first pixel that is not opaque (all of it, when it is opaque).
-bool pageIsTransparent(const common::ByteSource& source, const psd::Document& doc, const BandSamples& samples) {
-    compose::BandPainter probe(source, doc);
+bool pageIsTransparent(const common::ByteSource& source, const psd::Document& doc, const BandSamples& samples,
+                       uint32_t bandRows) {
+    compose::BandPainter probe(source, doc, bandRows);
     if (probe.opaqueByStructure()) return false;
     const int32_t height = int32_t(doc.header.height), rows = int32_t(probe.bandRows());
-    for (int32_t top = 0; top < height; top += rows)
+    for (int32_t top = 0; top < height; top += rows) {
+        if (!probe.paintsIn(top, std::min(height, top + rows))) return true;  // a blank band
         if (samples.transparent(probe.paint(top, std::min(height, top + rows)))) return true;
+    }
     return false;
 }
 
 }  // namespace
 
 std::vector<std::string> writeLayerPage(const common::ByteSource& source, const psd::Document& doc,
-                                        const PagePlan& plan, pdf::ImageSpec spec, const std::string& outputPath) {
+                                        const PagePlan& plan, pdf::ImageSpec spec, const std::string& outputPath,
+                                        uint32_t bandRows) {
     const int channels = compose::paintedChannels(doc.header);
     const BandSamples samples(doc.header, plan, channels);
-    spec.hasAlpha = pageIsTransparent(source, doc, samples);
+    spec.hasAlpha = pageIsTransparent(source, doc, samples, bandRows);
 
-    compose::BandPainter painter(source, doc);
+    compose::BandPainter painter(source, doc, bandRows);
     const int32_t height = int32_t(doc.header.height), rows = int32_t(painter.bandRows());
     std::vector<uint8_t> color(samples.colorRowBytes() * size_t(rows));
     std::vector<uint8_t> alpha(spec.hasAlpha ? samples.alphaRowBytes() * size_t(rows) : 0);
+    // Rows no layer reaches are blank: converted once, handed over as often as they occur
+    // (a large document with a few small layers is mostly blank).
+    std::vector<uint8_t> blankColor(color.size()), blankAlpha(alpha.size());
+    samples.convert(compose::Canvas(compose::Rect{0, 0, rows, int32_t(doc.header.width)}, channels), blankColor.data(),
+                    spec.hasAlpha ? blankAlpha.data() : nullptr);
     pdf::ImageWriter writer(outputPath, spec);
     for (int32_t top = 0; top < height; top += rows) {
-        const compose::Canvas band = painter.paint(top, std::min(height, top + rows));
+        const int32_t bottom = std::min(height, top + rows);
+        if (!painter.paintsIn(top, bottom)) {
+            writer.writeRows(blankColor.data(), spec.hasAlpha ? blankAlpha.data() : nullptr, uint32_t(bottom - top));
+            continue;
+        }
+        const compose::Canvas band = painter.paint(top, bottom);
         samples.convert(band, color.data(), spec.hasAlpha ? alpha.data() : nullptr);
         writer.writeRows(color.data(), spec.hasAlpha ? alpha.data() : nullptr, uint32_t(band.height()));
     }

@@ -13,8 +13,10 @@
 namespace convert {
 
 // `spec` is the page laid out by planPage (with title and producer); whether it carries
-// transparency is decided here. Returns the painter's warnings, one line each.
+// transparency is decided here. `bandRows` 0 paints the usual bands. Returns the painter's
+// warnings, one line each.
 std::vector<std::string> writeLayerPage(const common::ByteSource& source, const psd::Document& doc,
-                                        const PagePlan& plan, pdf::ImageSpec spec, const std::string& outputPath);
+                                        const PagePlan& plan, pdf::ImageSpec spec, const std::string& outputPath,
+                                        uint32_t bandRows = 0);
 
 }  // namespace convert

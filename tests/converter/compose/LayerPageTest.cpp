@@ -32,6 +32,8 @@ struct Case {
     FixtureDocument doc;
     std::vector<int> color;  // the image's samples, as decoded from the PDF
     std::vector<int> alpha;  // the soft mask's samples; empty: the page has none
+    uint32_t bandRows = 0;   // 0: the usual bands
+    std::string warning = {};  // a fragment of the one warning expected; empty: none
 };
 
 FixtureDocument rgb(uint16_t depth = 8) {
@@ -75,6 +77,30 @@ std::vector<Case> cases() {
         all.push_back({"cmyk_leaves_as_ink", d, {255, 0, 0, 0, 255, 0, 0, 0}, {}});
     }
     {
+        // Painted a row at a time: the rows no layer reaches are blank, the others painted.
+        FixtureDocument d = rgb();
+        d.height = 4;
+        FixtureLayer l = pixelLayer(d, {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {100, 110, 120}}, false);
+        l.top = 1;
+        l.bottom = 3;
+        d.layers.push_back(l);
+        all.push_back({"blank_rows_around_a_layer", d,
+                       {255, 255, 255, 255, 255, 255, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 255, 255, 255, 255, 255, 255},
+                       {0, 0, 255, 255, 255, 255, 0, 0},
+                       1});
+    }
+    {
+        // A left-out layer is named even where every band is otherwise blank.
+        FixtureDocument d = rgb();
+        d.height = 3;
+        FixtureLayer gradient;
+        gradient.name = "Sky";
+        gradient.blocks.push_back({"GdFl", Bytes(16, 0)});
+        d.layers.push_back(gradient);
+        all.push_back({"left_out_layer_on_a_blank_page", d, std::vector<int>(18, 255), std::vector<int>(6, 0), 1,
+                       "\"Sky\": gradient fill layer cannot be painted"});
+    }
+    {
         FixtureDocument d = rgb(16);
         d.layers.push_back(solidLayer(d, {65535, 0, 32768}));
         all.push_back({"sixteen_bit_big_endian", d, {255, 255, 0, 0, 128, 0, 255, 255, 0, 0, 128, 0}, {}});
@@ -92,7 +118,15 @@ TEST_P(LayerPage, SamplesAndSoftMaskAreThePaintedPage) {
     const Bytes bytes = c.doc.build();
     const common::MemorySource source(bytes.data(), bytes.size());
     const fs::path pdf = fs::temp_directory_path() / ("layer-page-" + std::to_string(::getpid()) + "-" + c.name + ".pdf");
-    EXPECT_TRUE(convert::convertDocument(source, pdf.string(), convert::Options{}).empty());
+    convert::Options options;
+    options.bandRows = c.bandRows;
+    const std::vector<std::string> warnings = convert::convertDocument(source, pdf.string(), options);
+    if (c.warning.empty()) {
+        EXPECT_TRUE(warnings.empty()) << warnings[0];
+    } else {
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << warnings[0];
+    }
 
     const pdftest::PdfInspector inspector(pdf.string());
     const int image = inspector.imageObject();
