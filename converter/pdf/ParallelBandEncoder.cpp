@@ -1,5 +1,6 @@
 #include "pdf/ParallelBandEncoder.h"
 
+#include "common/BandRows.h"
 #include "common/WorkerPool.h"
 #include "deflate/Adler32.h"
 #include "pdf/PngUpFilter.h"
@@ -14,7 +15,6 @@
 namespace pdf {
 namespace {
 
-constexpr uint64_t kBandBytes = uint64_t(2) << 20;
 // Very wide rows read one extra row per band for the predictor; at least this many rows per
 // band keep that overhead small.
 constexpr uint32_t kMinBandRows = 16;
@@ -184,8 +184,8 @@ ParallelBandEncoder::ParallelBandEncoder(const RowSource& source, uint32_t heigh
 void ParallelBandEncoder::encode(EncodedStream color, std::optional<EncodedStream> alpha) {
     uint32_t bandRows = bandRows_;
     if (bandRows == 0) {
-        // Bands of about kBandBytes, but enough of them that every thread gets several.
-        const uint64_t byBytes = kBandBytes / std::max<uint64_t>(1, color.rowBytes);
+        // Bands of the usual size, but enough of them that every thread gets several.
+        const uint64_t byBytes = common::bandRows(color.rowBytes, height_, common::kPageBandBytes);
         const uint64_t bySharing = (uint64_t(height_) + 4 * threads_ - 1) / (4 * threads_);
         bandRows = uint32_t(std::max<uint64_t>(kMinBandRows, std::min(byBytes, bySharing)));
     }
