@@ -1,5 +1,6 @@
 #include "conversion/BatchConversion.h"
 
+#include "conversion/ConverterLock.h"
 #include "conversion/FileDeletion.h"
 #include "conversion/OutputOptions.h"
 #include "conversion/OutputPath.h"
@@ -15,6 +16,7 @@
 #include "platform/PlainMessage.h"
 #include "platform/Platform.h"
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -65,20 +67,25 @@ void BatchConversion::start(QWidget* owner)
 
         // Provisioning: the converter build for this system, written where only this user can
         // put a file, and reused only when it is byte for byte the one this program carries.
+        // Other copies of the program may be converting with the same file: the lock, held
+        // until the end of the run, keeps any of them from removing it meanwhile.
         QString width;
         QByteArray converterBytes;
         QString converterPath;
+        std::optional<ConverterLock> converterLock;
         trap.step(110, [&] { width = GetAddressWidth(platform_); });
         if (trap.test(112, [&] { return width == QStringLiteral("64"); }))
             trap.step(114, [&] { converterBytes = converters_.load(Converter64ResourceId); });
         else
             trap.step(116, [&] { converterBytes = converters_.load(Converter32ResourceId); });
-        trap.step(118, [&] {
-            const QString folder = ConverterFolder();
-            converterPath = ConverterPathIn(folder);
-            EnsurePrivateFolder(folder);
-            WriteFileIfMissing(platform_, converterBytes, converterPath);
-        });
+        if (!converterBytes.isEmpty())  // a build that could not be loaded was reported already
+            trap.step(118, [&] {
+                const QString folder = ConverterFolder();
+                EnsurePrivateFolder(folder);
+                converterLock.emplace(folder);
+                WriteFileIfMissing(platform_, converterBytes, ConverterPathIn(folder), files_);
+                converterPath = ConverterPathIn(folder);
+            });
 
         // The run converts the entries listed now; entries added meanwhile wait for the next run.
         // Each entry is followed by its identity, so that one removed during the run is skipped
@@ -90,8 +97,11 @@ void BatchConversion::start(QWidget* owner)
         });
         const int bound = static_cast<int>(entries.size());
         std::vector<FileFailure> failures;
+        // Without a converter on disk no file can be converted; the report above said why, and
+        // the closing message says so once instead of failing every file for a missing program.
+        const bool converterReady = !converterPath.isEmpty();
 
-        for (int i = 1; i <= bound; ++i) {
+        for (int i = 1; converterReady && i <= bound; ++i) {
             QString input;
             bool listed = false;
             trap.step(124, [&] {
@@ -144,14 +154,17 @@ void BatchConversion::start(QWidget* owner)
         }
 
         trap.step(150, [&] {
-            if (!converterPath.isEmpty())
-                DeleteFileQuiet(platform_, converterPath, files_);
+            // Events run before the lock is taken alone, never while it is held (see ConverterLock).
+            platform_.pumpEvents();
+            if (converterReady && converterLock && converterLock->becomeLastUser())
+                RemoveFileQuietly(converterPath, files_);
+            converterLock.reset();
         });
         trap.step(152, [&] { busy_.setBusy(false); });
         trap.step(154, [&] { progress_.setValue(0); });
         trap.step(156, [&] { progress_.setText(RunProgress::IdleText); });
         trap.step(158, [&] {
-            const QString message = ClosingMessage(bound, failures);
+            const QString message = converterReady ? ClosingMessage(bound, failures) : ConverterNotReadyMessage(bound);
             ShowPlainMessage(platform_, owner, message);
             emit finished(message);
         });

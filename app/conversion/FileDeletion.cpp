@@ -39,6 +39,11 @@ void ForceDeleteFile(const QString& path, FileOperations& files)
 void DeleteFileQuiet(Platform& platform, const QString& path, FileOperations& files)
 {
     platform.pumpEvents();
+    RemoveFileQuietly(path, files);
+}
+
+void RemoveFileQuietly(const QString& path, FileOperations& files)
+{
     try {
         if (path.isEmpty() || IsFolder(path))
             return;

@@ -9,6 +9,7 @@
 #include <windows.h>
 #else
 #include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -60,4 +61,50 @@ std::error_code DiskFileOperations::addOwnerWrite(const QString& path)
     std::filesystem::permissions(ToFileSystemPath(path), std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::add, error);
     return error;
+}
+
+std::error_code DiskFileOperations::createFile(const QString& path, const QByteArray& bytes)
+{
+#ifdef Q_OS_WIN
+    const HANDLE file = CreateFileW(reinterpret_cast<const wchar_t*>(path.utf16()), GENERIC_WRITE, 0, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::error_code(static_cast<int>(GetLastError()), std::system_category());
+    std::error_code error;
+    qint64 written = 0;
+    while (!error && written < bytes.size()) {
+        DWORD part = 0;
+        const DWORD wanted = static_cast<DWORD>(qMin<qint64>(bytes.size() - written, 1 << 30));
+        if (!WriteFile(file, bytes.constData() + written, wanted, &part, nullptr))
+            error = std::error_code(static_cast<int>(GetLastError()), std::system_category());
+        written += part;
+    }
+    if (!CloseHandle(file) && !error)
+        error = std::error_code(static_cast<int>(GetLastError()), std::system_category());
+    return error;
+#else
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          0700);
+    if (fd < 0)
+        return std::error_code(errno, std::generic_category());
+    std::error_code error;
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const ssize_t part = ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
+        if (part < 0 && errno == EINTR)
+            continue;
+        if (part <= 0) {
+            error = std::error_code(part < 0 ? errno : EIO, std::generic_category());
+            break;
+        }
+        written += part;
+    }
+    // A full disk may be told only when the data reaches it (network and copy-on-write file
+    // systems): the file counts as written once it is on the disk.
+    if (!error && ::fsync(fd) != 0)
+        error = std::error_code(errno, std::generic_category());
+    if (::close(fd) != 0 && !error && errno != EINTR)
+        error = std::error_code(errno, std::generic_category());
+    return error;
+#endif
 }

@@ -6,6 +6,7 @@
 // handlers know (53 file not found, 70 permission denied, 76 path not found, 75 any other file
 // access failure).
 
+#include <QByteArray>
 #include <QString>
 #include <filesystem>
 #include <system_error>
@@ -18,6 +19,10 @@ public:
     virtual std::error_code removeEntry(const QString& path) = 0;
     // Adds the owner's write right to a file (links followed). Returns the system's error.
     virtual std::error_code addOwnerWrite(const QString& path) = 0;
+    // Creates `path`, which must not exist yet (a link there is not followed), with rights for
+    // its owner only (0700), and writes all of `bytes` into it. Returns the system's error; a
+    // file left behind half-written is the caller's to remove.
+    virtual std::error_code createFile(const QString& path, const QByteArray& bytes) = 0;
 };
 
 // The real file system.
@@ -25,6 +30,7 @@ class DiskFileOperations final : public FileOperations {
 public:
     std::error_code removeEntry(const QString& path) override;
     std::error_code addOwnerWrite(const QString& path) override;
+    std::error_code createFile(const QString& path, const QByteArray& bytes) override;
 };
 
 // The path in the form the file system expects (local 8-bit encoding on POSIX, UTF-16 on Windows).

@@ -1,5 +1,6 @@
 #include "conversion/PrivateFolder.h"
 
+#include "conversion/WriteFailure.h"
 #include "platform/AppError.h"
 
 #include <QDir>
@@ -27,6 +28,12 @@ QString notAFolderMessage(const QString& path)
 
 [[noreturn]] void throwSystemFailure(const QString& path, int error, const char* doing)
 {
+    const std::error_code code(error, std::generic_category());
+    const WriteFailureText text = DescribeWriteFailure(code, QFileInfo(path).absolutePath());
+    // A full disk, a used-up quota or a read-only disk is told as such, with what to do.
+    if (text.number == ErrorNumber::DiskFull || code == std::errc::read_only_file_system)
+        throw AppError(text.number, QStringLiteral("The converter's folder \"%1\" could not be %2: %3. %4")
+                                        .arg(path, QString::fromLatin1(doing), text.cause, text.remedy));
     const int number = error == EACCES || error == EPERM ? ErrorNumber::PermissionDenied
                        : error == ENOENT || error == ENOTDIR ? ErrorNumber::PathNotFound
                                                              : ErrorNumber::PathFileAccess;

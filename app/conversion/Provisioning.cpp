@@ -2,6 +2,7 @@
 
 #include "conversion/FileOperations.h"
 #include "conversion/PrivateFolder.h"
+#include "conversion/WriteFailure.h"
 #include "platform/AppError.h"
 #include "platform/PathHelpers.h"
 #include "platform/Platform.h"
@@ -9,7 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 #include <filesystem>
 
 #ifndef Q_OS_WIN
@@ -26,16 +27,16 @@ namespace {
                                .arg(path, reason));
 }
 
-// Why a file could not be created in `folder`, judged from the folder itself (Qt reports no
-// system error code for it).
-int creationFailureNumber(const QString& folder)
+// A failure the system reported while writing into the converter's folder, told in words that say
+// what happened and what to do (a full disk above all).
+[[noreturn]] void throwSystemWriteFailure(const std::error_code& error, const QString& path)
 {
-    const QFileInfo info(folder);
-    if (!info.isDir())
-        return ErrorNumber::PathNotFound;
-    if (!info.isWritable())
-        return ErrorNumber::PermissionDenied;
-    return ErrorNumber::PathFileAccess;
+    const WriteFailureText text = DescribeWriteFailure(error, QFileInfo(path).absolutePath());
+    int number = text.number;
+    if (number == ErrorNumber::PathFileAccess)
+        number = ErrorNumberForFileFailure(error, path);
+    throw AppError(number, QStringLiteral("The converter could not be written to \"%1\": %2. %3")
+                               .arg(path, text.cause, text.remedy));
 }
 
 // Gives `file` the rights 0700; failures are reported under `shownPath`, the name the user knows.
@@ -45,7 +46,17 @@ void makeOwnerExecutable(const QString& file, const QString& shownPath)
     std::filesystem::permissions(ToFileSystemPath(file), std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::replace, error);
     if (error)
-        throwWriteFailure(ErrorNumberForFileFailure(error, file), shownPath, DescribeSystemError(error));
+        throwSystemWriteFailure(error, shownPath);
+}
+
+// A name for the new file beside `path`, hidden, that no one else picks at the same time.
+QString stagingNameFor(const QString& path)
+{
+    static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QString suffix;
+    for (int i = 0; i < 8; ++i)
+        suffix.append(QLatin1Char(Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))]));
+    return QFileInfo(path).absolutePath() + QStringLiteral("/.") + QFileInfo(path).fileName() + u'.' + suffix;
 }
 
 bool holdsExactly(const QString& path, const QByteArray& bytes)
@@ -126,7 +137,7 @@ QString ConverterPathIn(const QString& folder)
     return folder + NativeSeparator + name;
 }
 
-void WriteFileIfMissing(Platform& platform, const QByteArray& bytes, const QString& path)
+void WriteFileIfMissing(Platform& platform, const QByteArray& bytes, const QString& path, FileOperations& files)
 {
     platform.pumpEvents();
 
@@ -136,22 +147,41 @@ void WriteFileIfMissing(Platform& platform, const QByteArray& bytes, const QStri
         makeOwnerExecutable(path, path);
         return;
     }
+    if (!QFileInfo(QFileInfo(path).absolutePath()).isDir())
+        throwSystemWriteFailure(std::make_error_code(std::errc::no_such_file_or_directory), path);
 
-    const QString folder = QFileInfo(path).absolutePath();
-    QTemporaryFile staged(folder + QStringLiteral("/.") + QFileInfo(path).fileName() +
-                          QStringLiteral(".XXXXXX"));
-    if (!staged.open())
-        throwWriteFailure(creationFailureNumber(folder), path, staged.errorString());
-    if (staged.write(bytes) != bytes.size() || !staged.flush())
-        throwWriteFailure(ErrorNumber::PathFileAccess, path, staged.errorString());
-    staged.close();
-    makeOwnerExecutable(staged.fileName(), path);
-
+    // The new file is written beside the old one under a name of its own and renamed over it,
+    // so that no one ever starts a half-written converter.
+    QString staged;
     std::error_code error;
-    std::filesystem::rename(ToFileSystemPath(staged.fileName()), ToFileSystemPath(path), error);
-    if (error)
-        throwWriteFailure(ErrorNumberForFileFailure(error, path), path, DescribeSystemError(error));
-    staged.setAutoRemove(false);  // it now lives on under its final name
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        staged = stagingNameFor(path);
+        error = files.createFile(staged, bytes);
+        if (error != std::errc::file_exists)
+            break;
+    }
+    if (error) {
+        if (error != std::errc::file_exists)
+            files.removeEntry(staged);  // whatever part of it was written
+        throwSystemWriteFailure(error, path);
+    }
+    try {
+        makeOwnerExecutable(staged, path);
+    } catch (...) {
+        files.removeEntry(staged);
+        throw;
+    }
+    std::filesystem::rename(ToFileSystemPath(staged), ToFileSystemPath(path), error);
+    if (error) {
+        files.removeEntry(staged);
+        throwSystemWriteFailure(error, path);
+    }
+}
+
+void WriteFileIfMissing(Platform& platform, const QByteArray& bytes, const QString& path)
+{
+    DiskFileOperations disk;
+    WriteFileIfMissing(platform, bytes, path, disk);
 }
 
 QString ProvisionConverter(Platform& platform, ConverterSource& source)

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+class FileOperations;
 class Platform;
 
 // Resource ids of the converter builds (":/CUSTOM/<id>").
@@ -47,8 +48,11 @@ QString ConverterPathIn(const QString& folder);
 // Makes sure `path` holds exactly `bytes` and may be run by its owner (0700). Lets pending window
 // events run first. An existing file is kept when its bytes are equal (its time stamp is left
 // alone); anything else is replaced by writing a temporary file in the same folder and renaming
-// it over `path`, so no one ever sees a half-written file. Throws AppError naming the path
-// (70 permission denied, 76 folder missing, 75 otherwise).
+// it over `path`, so no one ever sees a half-written file; the new file is made through `files`.
+// Throws AppError naming the path and what to do (61 disk full or quota used up, 70 permission
+// denied or read-only disk, 76 folder missing, 75 otherwise).
+void WriteFileIfMissing(Platform& platform, const QByteArray& bytes, const QString& path, FileOperations& files);
+// The same on the real disk.
 void WriteFileIfMissing(Platform& platform, const QByteArray& bytes, const QString& path);
 
 // Every step at once: picks the build for this system from `source`, prepares the private

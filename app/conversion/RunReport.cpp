@@ -19,6 +19,13 @@ QString ClosingMessage(int filesInRun, const std::vector<FileFailure>& failures)
     return message;
 }
 
+QString ConverterNotReadyMessage(int filesInRun)
+{
+    return QStringLiteral("Done.\n\n%1 of %1 files could not be converted: the converter could not be "
+                          "made ready, as the message before this one says.")
+        .arg(filesInRun);
+}
+
 QString ConversionFailureReason(qint32 exitCode, const QString& diagnostics, const QString& inputPath)
 {
     if (exitCode == 0)

@@ -22,6 +22,7 @@ private:
 namespace ErrorNumber {
 constexpr int TypeMismatch = 13;
 constexpr int FileNotFound = 53;
+constexpr int DiskFull = 61;
 constexpr int PermissionDenied = 70;
 constexpr int PathFileAccess = 75;
 constexpr int PathNotFound = 76;

@@ -5,6 +5,9 @@
 #include "input/FileListModel.h"
 #include "support/TinyPsd.h"
 
+#include "conversion/Provisioning.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -60,6 +63,39 @@ TEST_F(BatchRunFixture, AConverterThatCannotStartFailsEveryFileWithItsReason)
     EXPECT_TRUE(message.startsWith("Done.\n\n2 of 2 files could not be converted:")) << message.toStdString();
     EXPECT_EQ(message.count("the converter could not be started"), 2) << message.toStdString();
     EXPECT_FALSE(QFileInfo::exists(tree.at("a.pdf")));
+}
+
+TEST_F(BatchRunFixture, AFullTemporaryFolderIsToldOnceAndNoFileBlamesAMissingProgram)
+{
+    FailingFileWriter fullDisk;  // writing the converter fails with "no space left on device"
+    app = std::make_unique<AppContext>(desktop,
+                                       AppContext::Options{.converters = &converters, .fileOperations = &fullDisk});
+    QObject::connect(&app->conversion(), &BatchConversion::converterStarting,
+                     [this](const ConverterCommand& c) { commands.push_back(c); });
+    list({document("a.psd"), document("b.psd"), document("c.psd")});
+    besideInputs();
+    pressStart();
+
+    const QStringList shown = desktop.messageTexts();
+    ASSERT_EQ(shown.size(), 2) << shown.join("\n---\n").toStdString();
+    EXPECT_TRUE(shown[0].contains(": the disk is full. Free some space on the disk that holds \"" + ConverterFolder() +
+                                  "\", or set TMPDIR to a folder on another disk"))
+        << shown[0].toStdString();
+    EXPECT_EQ(shown.join('\n').count("disk is full"), 1);
+    EXPECT_TRUE(shown[1].startsWith("Done.\n\n3 of 3 files could not be converted: the converter could not be "
+                                    "made ready, as the message before this one says."))
+        << shown[1].toStdString();
+    for (const QString& text : shown) {
+        EXPECT_FALSE(text.contains("missing")) << text.toStdString();
+        EXPECT_FALSE(text.contains("reinstall")) << text.toStdString();
+    }
+    EXPECT_TRUE(commands.empty()) << "no converter start was tried";
+    EXPECT_EQ(fullDisk.attempts, 1);
+    EXPECT_FALSE(QFileInfo::exists(converterPath()));
+    EXPECT_TRUE(QDir(ConverterFolder()).entryList({".psdconvert*"}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(tree.at("a.pdf")));
+    EXPECT_FALSE(busy());
+    EXPECT_EQ(entries().count(), 3);
 }
 
 TEST_F(BatchRunFixture, AnInputThatWouldBeItsOwnResultIsSkippedAndKept)

@@ -11,12 +11,14 @@
 #include "support/ScriptedPlatform.h"
 #include "platform/AppError.h"
 #include "support/TempTree.h"
+#include "support/TestDoubles.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimeZone>
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -265,4 +267,45 @@ TEST_F(Provisioning, AFailedWriteNamesThePath)
     }
     EXPECT_TRUE(IsFolder(aFolder));
     EXPECT_EQ(ReadBytes(aFile), QByteArray("x"));
+}
+
+TEST_F(Provisioning, AWriteTheSystemRefusesSaysWhyAndWhatToDoAndLeavesTheOlderFileAlone)
+{
+    const QByteArray older = "an older converter";
+    tree.file(plantedConverter, older);
+    struct Case {
+        const char* name;
+        int error;
+        int number;
+        QString cause;
+        QString remedy;
+    };
+    const std::vector<Case> table = {
+        {"full disk", ENOSPC, 61, "the disk is full",
+         "Free some space on the disk that holds \"" + folder + "\", or set TMPDIR to a folder on another disk"},
+        {"quota used up", EDQUOT, 61, "your disk quota is used up", "or set TMPDIR to a folder on another disk"},
+        {"read-only disk", EROFS, 70, "the disk is read-only", "Set TMPDIR to a folder on a disk you may write to"},
+        {"no rights", EACCES, 70, "you may not write to \"" + folder + "\"", "set TMPDIR to a folder of your own"},
+        {"anything else", EIO, 75, "Input/output error", "Check that the folder exists"},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        FailingFileWriter writer;
+        writer.error = c.error;
+        QString description;
+
+        EXPECT_EQ(errorNumberOf([&] { WriteFileIfMissing(scripted, "the new converter", converter, writer); },
+                                &description),
+                  c.number);
+
+        EXPECT_TRUE(description.startsWith("The converter could not be written to \"" + converter + "\": " + c.cause))
+            << description.toStdString();
+        EXPECT_TRUE(description.contains(c.remedy)) << description.toStdString();
+        EXPECT_FALSE(description.contains("Unknown error")) << description.toStdString();
+        EXPECT_EQ(writer.attempts, 1);
+        EXPECT_EQ(ReadBytes(converter), older);
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{"psdconvert"})
+            << "the half-written file is removed";
+    }
 }

@@ -46,3 +46,11 @@ std::error_code ReadOnlyGuardingFiles::addOwnerWrite(const QString& path)
     ++writeGrants;
     return disk_.addOwnerWrite(path);
 }
+
+std::error_code FailingFileWriter::createFile(const QString& path, const QByteArray& bytes)
+{
+    ++attempts;
+    if (const std::error_code partial = disk_.createFile(path, bytes.left(writtenBefore)))
+        return partial;
+    return std::error_code(error, std::generic_category());
+}

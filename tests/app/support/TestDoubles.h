@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QSet>
+#include <cerrno>
 #include <functional>
 #include <optional>
 
@@ -49,8 +50,29 @@ class ReadOnlyGuardingFiles final : public FileOperations {
 public:
     std::error_code removeEntry(const QString& path) override;
     std::error_code addOwnerWrite(const QString& path) override;
+    std::error_code createFile(const QString& path, const QByteArray& bytes) override
+    {
+        return disk_.createFile(path, bytes);
+    }
     int removals = 0;
     int writeGrants = 0;
+
+private:
+    DiskFileOperations disk_;
+};
+
+// The real disk, except that writing a new file fails with `error` (ENOSPC: the disk is full)
+// after `writtenBefore` bytes reached it, as a full temporary folder fails: the file is there,
+// cut short. Every attempt is counted.
+class FailingFileWriter final : public FileOperations {
+public:
+    int error = ENOSPC;
+    qsizetype writtenBefore = 100;
+    int attempts = 0;
+
+    std::error_code removeEntry(const QString& path) override { return disk_.removeEntry(path); }
+    std::error_code addOwnerWrite(const QString& path) override { return disk_.addOwnerWrite(path); }
+    std::error_code createFile(const QString& path, const QByteArray& bytes) override;
 
 private:
     DiskFileOperations disk_;
