@@ -702,6 +702,15 @@ const std::vector<LayerPathCase>& layerPathCases() {
         {"group_without_its_end_converts",
          [] { return layersOnly({}, [](Bytes& info) { info = layerInfoWithDividers({{paintedLayer(0), 0}, {dividerRecord(), 1}}); }); },
          nullptr},
+        // Nearly as deep as a layer count allows; painting it group in group once overflowed the stack.
+        {"groups_nested_16000_deep",
+         [] {
+             std::vector<std::pair<TestLayer, int>> records(16000, {dividerRecord(), 3});
+             records.push_back({paintedLayer(0), 0});
+             records.insert(records.end(), 16000, {dividerRecord(), 1});
+             return layersOnly({}, [&](Bytes& info) { info = layerInfoWithDividers(records); });
+         },
+         "its layer groups are nested 16000 deep"},
     };
     return all;
 }
