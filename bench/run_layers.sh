@@ -3,8 +3,8 @@
 #   D          the layered 3000 x 2000 benchmark document, from its flattened image
 #   D-layers   the same document with its flattened image marked as not real: painted from layers
 #   huge-layer a PSB declaring 60000 x 60000 pixels with one 10 x 10 layer and no flattened image
-# Prints per row the exit status, median wall time and largest peak memory of RUNS conversions
-# (/usr/bin/time -v), and the first line psdconvert wrote to stderr. Every conversion runs under
+# Prints per row the exit status, median wall and CPU time and largest peak memory of RUNS
+# conversions (/usr/bin/time -v), and the first line psdconvert wrote to stderr. Every conversion runs under
 # `ulimit -v` (4 GiB by default) so that a converter that wants more fails instead of taking the
 # machine down. The documents are made in DIR (never part of the repository); D comes from the
 # benchmark documents, made first when missing (see run_bench.sh).
@@ -44,25 +44,27 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 echo "$("$psdconvert" --version 2>/dev/null || echo psdconvert); $(nproc) processor(s); cap $cap_mib MiB; $(date -u '+%Y-%m-%d %H:%M UTC')"
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '%-11s %11s %5s %9s %10s  %s\n' row input exit "wall s" "peak MiB" "message"
+printf '%-11s %11s %5s %9s %9s %10s  %s\n' row input exit "wall s" "cpu s" "peak MiB" "message"
+
+median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
 row() {
-  local name=$1 input=$2 walls=() peak=0 status=0 message=""
+  local name=$1 input=$2 walls=() cpus=() peak=0 status=0 message=""
   for ((i = 0; i < runs; i++)); do
     status=0
     ( ulimit -v $((cap_mib * 1024)); exec /usr/bin/time -v -o "$scratch/time.txt" \
         "$psdconvert" -out pdf -o "$scratch/out.pdf" "$input" ) 2> "$scratch/err.txt" || status=$?
     walls+=("$(awk -F': ' '/Elapsed \(wall clock\)/ {n = split($2, t, ":"); s = 0;
                 for (k = 1; k <= n; k++) s = s * 60 + t[k]; print s}' "$scratch/time.txt")")
+    cpus+=("$(awk -F': ' '/User time|System time/ {s += $2} END {print s}' "$scratch/time.txt")")
     local kib
     kib=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$scratch/time.txt")
     [ "${kib:-0}" -gt "$peak" ] && peak=$kib
     message=$(grep -v '^Command exited with non-zero status' "$scratch/err.txt" | head -1 | cut -c1-150 || true)
     rm -f "$scratch/out.pdf"
   done
-  local median
-  median=$(printf '%s\n' "${walls[@]}" | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}')
-  printf '%-11s %11s %5s %9.2f %10.1f  %s\n' "$name" "$(numfmt --to=iec --suffix=B "$(stat -c %s "$input")")" "$status" "$median" \
+  printf '%-11s %11s %5s %9.2f %9.2f %10.1f  %s\n' "$name" "$(numfmt --to=iec --suffix=B "$(stat -c %s "$input")")" \
+    "$status" "$(median "${walls[@]}")" "$(median "${cpus[@]}")" \
     "$(echo "$peak / 1024" | bc -l)" "${message:--}"
 }
 
