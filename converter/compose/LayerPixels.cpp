@@ -5,11 +5,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace compose {
 
 namespace {
+
+// A distance from the file, rounded to whole pixels for a message. A damaged file may hold any
+// finite value; one too large to round to an integer is shown in exponent form.
+std::string wholePixels(double v) {
+    if (std::fabs(v) < 1e9) return std::to_string(std::llround(v));
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g", v);
+    return text;
+}
 
 const float* eightBitScale() {
     static const auto table = [] {
@@ -128,7 +139,7 @@ bool LayerPixels::applyMask(const LayerRecord& r, const MaskRecord& m, int16_t i
     // (with its antialiased edge) in its transparency, so applying it again would thin the edge.
     if ((m.flags & 0x08) && (r.block("vmsk") || r.block("vsms"))) return false;
     if (m.feather > 0.0)
-        notes.push_back("the mask's feather (" + std::to_string(int(m.feather + 0.5)) +
+        notes.push_back("the mask's feather (" + wholePixels(m.feather) +
                         " px) is not applied; its stored pixels are used as they are (save the document with "
                         "Maximize Compatibility for an exact page)");
     const size_t n = size_t(area.width()) * size_t(area.height());

@@ -121,6 +121,22 @@ TEST(LayerStructure, AFeatheredMaskIsUsedAsStoredAndTheUserIsToldWhatToDo) {
                              "used as they are (save the document with Maximize Compatibility for an exact page)");
 }
 
+// A damaged file's feather far beyond any integer is named as stored, not as a wrapped-around one.
+TEST(LayerStructure, AnAbsurdFeatherIsNamedAsStored) {
+    FixtureDocument doc = backdrop();
+    FixtureLayer l = red(doc);
+    l.name = "Soft edge";
+    l.mask = {0};
+    l.maskRight = 1;
+    l.maskBottom = 1;
+    l.maskDefault = 255;
+    l.maskFeather = 4.02e154;
+    doc.layers.push_back(l);
+    const Painted p = paint(doc);
+    ASSERT_EQ(p.warnings.size(), 1u);
+    EXPECT_NE(p.warnings[0].find("the mask's feather (4.02e+154 px) is not applied"), std::string::npos) << p.warnings[0];
+}
+
 TEST(LayerStructure, ClippedLayersShowOnlyWhereTheirBaseHasCoverage) {
     FixtureDocument doc = backdrop();
     // Base: green on pixel 0, transparent on pixel 1.
