@@ -24,14 +24,10 @@ TEST_F(AddFolder, FilesComeFolderByFolderInLevelOrder)
     for (const char* f : {"top.psd", "x/x.psd", "y/y.psd", "x/p/xp.psd", "y/q/yq.psd", "y/q/r/yqr.psd"})
         tree.file(f);
     const QStringList entries = scan("*.psd");
-    ASSERT_EQ(entries.size(), 6) << entries.join(" ").toStdString();
-    EXPECT_EQ(entries[0], "top.psd");
-    EXPECT_EQ(QStringList(entries.mid(1, 2)).join(","),
-              entries[1] == "x/x.psd" ? "x/x.psd,y/y.psd" : "y/y.psd,x/x.psd");
-    // The second level follows the order of its parents on the first.
-    EXPECT_EQ(entries[3].left(1), entries[1].left(1));
-    EXPECT_EQ(entries[4].left(1), entries[2].left(1));
-    EXPECT_EQ(entries[5], "y/q/r/yqr.psd");
+    // Level by level; within a level, folder by folder in name order, and the second level follows
+    // the order of its parents on the first.
+    EXPECT_EQ(entries, QStringList({"top.psd", "x/x.psd", "y/y.psd", "x/p/xp.psd", "y/q/yq.psd", "y/q/r/yqr.psd"}))
+        << entries.join(" ").toStdString();
 }
 
 TEST_F(AddFolder, NamesHiddenFilesAndPatternsDecideWhatIsListed)
