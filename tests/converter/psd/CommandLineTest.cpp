@@ -67,13 +67,7 @@ protected:
         return run("-out pdf -o " + quote(output) + " " + quote(input));
     }
 
-    // Every file left in the folder, to catch temporary files that outlive a run.
-    std::vector<std::string> files() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> files() const { return shelltools::fileNames(dir_); }
 
     fs::path dir_;
 };

@@ -111,12 +111,7 @@ protected:
         return {};
     }
 
-    std::vector<std::string> files() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> files() const { return shelltools::fileNames(dir_); }
 
     fs::path dir_;
     int devNull_ = -1;
