@@ -8,12 +8,15 @@ void RunProgress::setText(const QString& text)
     emit changed();
 }
 
-void RunProgress::setValue(double value)
+double RunProgress::onScale(double value)
 {
     if (std::isnan(value) || value < 0)
-        value = 0;
-    if (value > 100)
-        value = 100;
-    value_ = value;
+        return 0;
+    return value > 100 ? 100 : value;
+}
+
+void RunProgress::setValue(double value)
+{
+    value_ = onScale(value);
     emit changed();
 }

@@ -18,6 +18,8 @@ public:
     double value() const { return value_; }
     // Values below 0 or above 100 are held at the end of the scale; NaN counts as 0.
     void setValue(double value);
+    // The rule setValue() applies, for whatever else shows a value on the same scale.
+    static double onScale(double value);
 
 signals:
     void changed();

@@ -1,5 +1,7 @@
 #include "shell/TextProgressBar.h"
 
+#include "conversion/RunProgress.h"
+
 #include <cmath>
 
 TextProgressBar::TextProgressBar(QWidget* parent) : QProgressBar(parent)
@@ -23,11 +25,7 @@ void TextProgressBar::setText(const QString& text)
 
 void TextProgressBar::setBarValue(double value)
 {
-    if (std::isnan(value) || value < 0)
-        value = 0;
-    if (value > 100)
-        value = 100;
-    value_ = value;
-    QProgressBar::setValue(static_cast<int>(std::lround(value)));
+    value_ = RunProgress::onScale(value);
+    QProgressBar::setValue(static_cast<int>(std::lround(value_)));
     update();
 }
